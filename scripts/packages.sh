@@ -1,0 +1,34 @@
+# Sourced by scripts/run and scripts/test: installs the Debian packages the
+# build needs when any is missing. Run as root on a fresh Debian 12 machine.
+
+VELTRANE_RUNTIME_PACKAGES=(
+  cmake g++ make pkg-config
+  qt6-base-dev qt6-multimedia-dev libqt6svg6
+  libcurl4-openssl-dev ca-certificates
+  duktape-dev libtomlplusplus-dev libcli11-dev
+  fonts-wqy-microhei xdg-utils
+)
+VELTRANE_TEST_PACKAGES=(
+  libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libssl-dev openssl
+  xvfb xauth x11-apps imagemagick desktop-file-utils dpkg-dev file
+  rapidjson-dev nlohmann-json3-dev libsimdjson-dev wrk
+)
+
+veltrane_missing_packages() {
+  local p missing=()
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  printf '%s\n' "${missing[@]}"
+}
+
+veltrane_ensure_packages() {
+  local missing
+  mapfile -t missing < <(veltrane_missing_packages "$@")
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
