@@ -86,19 +86,20 @@ function(veltrane_add_test)
   gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 ${props})
 endfunction()
 
-# veltrane_add_folder_tests(LIBS ... [TSAN file...] [NO_ASAN file...] [LABELS file:label...])
+# veltrane_add_folder_tests(LIBS ... [ALL_TSAN] [TSAN file...] [NO_ASAN file...] [SOURCES extra...])
 # Every *_test.cpp in the calling folder becomes one test binary named
-# <folder>_<file>. Files listed under TSAN also run in the ThreadSanitizer
-# suite; files under NO_ASAN are left out of the AddressSanitizer suite.
+# <folder>_<file>. Files listed under TSAN (or all, with ALL_TSAN) also run in
+# the ThreadSanitizer suite; files under NO_ASAN are left out of the
+# AddressSanitizer suite.
 function(veltrane_add_folder_tests)
-  cmake_parse_arguments(T "" "" "LIBS;TSAN;NO_ASAN;SOURCES" ${ARGN})
+  cmake_parse_arguments(T "ALL_TSAN" "" "LIBS;TSAN;NO_ASAN;SOURCES" ${ARGN})
   get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   foreach(src IN LISTS tests)
     get_filename_component(base ${src} NAME_WE)
     set(name ${folder}_${base})
     set(labels ${folder})
-    if("${base}.cpp" IN_LIST T_TSAN)
+    if(T_ALL_TSAN OR "${base}.cpp" IN_LIST T_TSAN)
       list(APPEND labels tsan)
     endif()
     if("${base}.cpp" IN_LIST T_NO_ASAN)
@@ -108,5 +109,31 @@ function(veltrane_add_folder_tests)
       continue()
     endif()
     veltrane_add_test(NAME ${name} SOURCES ${src} ${T_SOURCES} LIBS ${T_LIBS} LABELS "${labels}")
+  endforeach()
+endfunction()
+
+# veltrane_add_library(name DEPS ...): one library per src/ folder, made of
+# every .cpp in the calling folder.
+function(veltrane_add_library name)
+  cmake_parse_arguments(L "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tools)
+  target_link_libraries(${name} PUBLIC ${L_DEPS})
+  veltrane_target_defaults(${name})
+endfunction()
+
+# veltrane_add_folder_benchmarks(LIBS ...): every *_bench.cpp in the calling
+# folder becomes one Google Benchmark program named bench_<file>. Benchmarks
+# are run by hand (see docs/performance.md), never by CTest.
+function(veltrane_add_folder_benchmarks)
+  cmake_parse_arguments(B "" "" "LIBS" ${ARGN})
+  find_package(benchmark REQUIRED)
+  file(GLOB benches CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_bench.cpp)
+  foreach(src IN LISTS benches)
+    get_filename_component(base ${src} NAME_WE)
+    add_executable(bench_${base} ${src})
+    veltrane_target_defaults(bench_${base})
+    target_link_libraries(bench_${base} PRIVATE ${B_LIBS} benchmark::benchmark)
   endforeach()
 endfunction()
