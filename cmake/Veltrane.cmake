@@ -13,11 +13,13 @@ if(VELTRANE_SANITIZE)
 endif()
 
 # Folder order matters: each entry may only depend on entries before it.
-set(VELTRANE_ALL_COMPONENTS concurrency text json http shopsim monitor probes app)
+# shopsim is the local shop simulator in tools/; http pulls it in because the
+# http tests talk to it, and the demo mode of the program runs it.
+set(VELTRANE_ALL_COMPONENTS concurrency text json shopsim http monitor probes app)
 set(VELTRANE_DEPS_text concurrency)
 set(VELTRANE_DEPS_json text)
-set(VELTRANE_DEPS_http text)
-set(VELTRANE_DEPS_shopsim http)
+set(VELTRANE_DEPS_shopsim text)
+set(VELTRANE_DEPS_http text shopsim)
 set(VELTRANE_DEPS_monitor json http)
 set(VELTRANE_DEPS_probes monitor shopsim)
 set(VELTRANE_DEPS_app probes)
