@@ -63,10 +63,14 @@ const IconvHandle& Converter(Direction direction) {
   thread_local IconvHandle gbkToUtf16("UTF-16LE", kGbk);
   thread_local IconvHandle utf16ToGbk(kGbk, "UTF-16LE");
   switch (direction) {
-    case Direction::kUtf8ToGbk: return utf8ToGbk;
-    case Direction::kGbkToUtf8: return gbkToUtf8;
-    case Direction::kGbkToUtf16: return gbkToUtf16;
-    case Direction::kUtf16ToGbk: break;
+    case Direction::kUtf8ToGbk:
+      return utf8ToGbk;
+    case Direction::kGbkToUtf8:
+      return gbkToUtf8;
+    case Direction::kGbkToUtf16:
+      return gbkToUtf16;
+    case Direction::kUtf16ToGbk:
+      break;
   }
   return utf16ToGbk;
 }
@@ -111,7 +115,8 @@ std::string Utf8FromGbk(std::string_view gbk) {
 
 std::u16string Utf16FromGbk(std::string_view gbk) {
   if (IsAscii(gbk)) return std::u16string(gbk.begin(), gbk.end());
-  return FromBytes(Converter(Direction::kGbkToUtf16).Convert(gbk, std::string_view("?\0", 2), SkipOneByte));
+  return FromBytes(
+      Converter(Direction::kGbkToUtf16).Convert(gbk, std::string_view("?\0", 2), SkipOneByte));
 }
 
 std::string GbkFromUtf16(std::u16string_view utf16) {

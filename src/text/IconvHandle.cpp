@@ -4,7 +4,8 @@
 
 namespace veltrane {
 
-IconvHandle::IconvHandle(const char* toCode, const char* fromCode) : cd_(iconv_open(toCode, fromCode)) {}
+IconvHandle::IconvHandle(const char* toCode, const char* fromCode)
+    : cd_(iconv_open(toCode, fromCode)) {}
 
 IconvHandle::~IconvHandle() {
   if (IsOpen()) iconv_close(cd_);

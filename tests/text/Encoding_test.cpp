@@ -49,7 +49,10 @@ TEST(Encoding, BadInputBecomesQuestionMarks) {
       {"lone continuation byte", "a\x80z", "a?z"},
       {"truncated sequence at end", "ab\xE6\x9C", "ab?"},
       {"overlong slash", "\xC0\xAF", "??"},
-      {"encoded surrogate", "\xED\xA0\x80!", "?" "?" "?!"},
+      {"encoded surrogate", "\xED\xA0\x80!",
+       "?"
+       "?"
+       "?!"},
       {"korean lacks a GBK form", "한", "?"},
   };
   for (const auto& c : toGbk) {
@@ -59,7 +62,10 @@ TEST(Encoding, BadInputBecomesQuestionMarks) {
   const std::vector<Case> fromGbk = {
       {"lead byte then ascii", "\x81 x", "? x"},
       {"lead byte at end", "ok\xB0", "ok?"},
-      {"0xFF is no character", "\xFF" "a", "?a"},
+      {"0xFF is no character",
+       "\xFF"
+       "a",
+       "?a"},
   };
   for (const auto& c : fromGbk) {
     SCOPED_TRACE(c.name);
@@ -69,7 +75,10 @@ TEST(Encoding, BadInputBecomesQuestionMarks) {
 }
 
 TEST(Encoding, Utf16EdgeCases) {
-  EXPECT_EQ(GbkFromUtf16(u"a\xD800" u"b"), "a?b") << "lone high surrogate";
+  EXPECT_EQ(GbkFromUtf16(u"a\xD800"
+                         u"b"),
+            "a?b")
+      << "lone high surrogate";
   EXPECT_EQ(GbkFromUtf16(u"\xDC00"), "?") << "lone low surrogate";
   EXPECT_EQ(GbkFromUtf16(u"\U0001F600x"), "?x") << "a pair is one character";
   EXPECT_EQ(Utf8FromUtf16(u"\xD800"), "?");
