@@ -1,0 +1,181 @@
+#include "platform/qt/MainWindow.h"
+
+#include <QCloseEvent>
+#include <QScrollBar>
+#include <QSignalBlocker>
+
+#include "platform/qt/QtText.h"
+
+namespace veltrane {
+
+MainWindow::MainWindow(WindowModel& model, std::function<WindowEvents*()> events)
+    : model_(model), events_(std::move(events)), player_(this) {
+  setWindowTitle(QString::fromUtf8(kMainWindowLayout.caption));
+  // The layout gives the outer size of a framed window; the client area is
+  // what is left inside a usual frame, and it holds every control.
+  setFixedSize(kMainWindowLayout.width - 10, kMainWindowLayout.height - 22);
+  move(kMainWindowLayout.left, kMainWindowLayout.top);
+
+  Place(canvas_, Control::画板1);
+  Place(jdHeading_, Control::透明标签4);
+  Place(jdItems_, Control::编辑框1);
+  Place(tmallHeading_, Control::透明标签5);
+  Place(tmallItems_, Control::编辑框2);
+  Place(feedbackLabel_, Control::标签1);
+  Place(intervalCaption_, Control::透明标签2);
+  Place(interval_, Control::编辑框3);
+  Place(intervalUnit_, Control::透明标签3);
+  Place(threadsCaption_, Control::透明标签1);
+  Place(threads_, Control::编辑框4);
+  Place(openBrowser_, Control::选择框1);
+  Place(playSound_, Control::选择框2);
+  Place(sendPush_, Control::选择框3);
+  Place(region_, Control::组合框1);
+  Place(startStop_, Control::按钮1);
+  Place(pushKeyCaption_, Control::透明标签6);
+  Place(pushKey_, Control::编辑框5);
+  Place(pushHint_, Control::透明标签7);
+
+  canvas_.setReadOnly(true);
+  canvas_.setFrameShape(QFrame::NoFrame);
+  canvas_.setMaximumBlockCount(static_cast<int>(WindowModel::kCanvasKeptLines));
+  canvas_.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // Twelve-digit ids fit the narrow lists only with a slightly smaller font
+  // and thin margins.
+  QFont listFont = font();
+  listFont.setPixelSize(11);
+  for (QPlainTextEdit* list : {&jdItems_, &tmallItems_}) {
+    list->setLineWrapMode(QPlainTextEdit::NoWrap);
+    list->setFont(listFont);
+    list->document()->setDocumentMargin(2);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  }
+  // Five characters beside a box in 64 pixels: a compact indicator.
+  for (QCheckBox* box : {&openBrowser_, &playSound_, &sendPush_})
+    box->setStyleSheet(QStringLiteral("QCheckBox { spacing: 1px; font-size: 10px; }"
+                                      "QCheckBox::indicator { width: 11px; height: 11px; }"));
+  feedbackLabel_.setVisible(false);
+  for (QLabel* label : {&jdHeading_, &tmallHeading_, &intervalCaption_, &intervalUnit_,
+                        &threadsCaption_, &pushKeyCaption_, static_cast<QLabel*>(&pushHint_)})
+    label->setAttribute(Qt::WA_TranslucentBackground);
+  pushHint_.setCursor(Qt::PointingHandCursor);
+  pushHint_.setWordWrap(false);
+
+  for (const ControlLayout& layout : kControlLayouts) Refresh(layout.control);
+  WireUserEdits();
+}
+
+void MainWindow::Place(QWidget& widget, Control control) {
+  const ControlLayout& layout = LayoutOf(control);
+  widget.setParent(this);
+  widget.setObjectName(QString::fromUtf8(layout.name));
+  widget.setGeometry(layout.left, layout.top, layout.width, layout.height);
+}
+
+QWidget* MainWindow::WidgetOf(Control control) {
+  return findChild<QWidget*>(QString::fromUtf8(LayoutOf(control).name), Qt::FindDirectChildrenOnly);
+}
+
+void MainWindow::WireUserEdits() {
+  auto textEdit = [this](QPlainTextEdit& edit, Control control) {
+    connect(&edit, &QPlainTextEdit::textChanged, this, [this, &edit, control] {
+      model_.SetText(control, FromQString(edit.toPlainText()), WindowModel::Origin::kUser);
+    });
+  };
+  textEdit(jdItems_, Control::编辑框1);
+  textEdit(tmallItems_, Control::编辑框2);
+  auto lineEdit = [this](QLineEdit& edit, Control control) {
+    connect(&edit, &QLineEdit::textChanged, this, [this, control](const QString& text) {
+      model_.SetText(control, FromQString(text), WindowModel::Origin::kUser);
+    });
+  };
+  lineEdit(interval_, Control::编辑框3);
+  lineEdit(threads_, Control::编辑框4);
+  lineEdit(pushKey_, Control::编辑框5);
+  auto checkBox = [this](QCheckBox& box, Control control) {
+    connect(&box, &QCheckBox::toggled, this, [this, control](bool checked) {
+      model_.SetChecked(control, checked, WindowModel::Origin::kUser);
+    });
+  };
+  checkBox(openBrowser_, Control::选择框1);
+  checkBox(playSound_, Control::选择框2);
+  checkBox(sendPush_, Control::选择框3);
+  connect(&region_, &QComboBox::currentIndexChanged, this, [this](int index) {
+    model_.SelectItem(Control::组合框1, index, WindowModel::Origin::kUser);
+  });
+  connect(&startStop_, &QPushButton::clicked, this, [this] {
+    if (WindowEvents* events = events_()) events->OnButtonClicked(Control::按钮1);
+  });
+  pushHint_.SetOnPressed([this] {
+    if (WindowEvents* events = events_()) events->OnLabelPressed(Control::透明标签7);
+  });
+}
+
+void MainWindow::Refresh(Control control) {
+  const QString text = ToQString(model_.Text(control));
+  switch (control) {
+    case Control::画板1:
+      return;  // the canvas is written through AppendLog only
+    case Control::编辑框1:
+    case Control::编辑框2: {
+      QPlainTextEdit& edit = control == Control::编辑框1 ? jdItems_ : tmallItems_;
+      if (edit.toPlainText() != text) {
+        QSignalBlocker block(edit);
+        edit.setPlainText(text);
+      }
+      return;
+    }
+    case Control::编辑框3:
+    case Control::编辑框4:
+    case Control::编辑框5: {
+      QLineEdit& edit = control == Control::编辑框3   ? interval_
+                        : control == Control::编辑框4 ? threads_
+                                                      : pushKey_;
+      if (edit.text() != text) {
+        QSignalBlocker block(edit);
+        edit.setText(text);
+      }
+      return;
+    }
+    case Control::选择框1:
+    case Control::选择框2:
+    case Control::选择框3: {
+      QCheckBox& box = control == Control::选择框1   ? openBrowser_
+                       : control == Control::选择框2 ? playSound_
+                                                     : sendPush_;
+      QSignalBlocker block(box);
+      box.setText(text);
+      box.setChecked(model_.IsChecked(control));
+      return;
+    }
+    case Control::组合框1: {
+      QSignalBlocker block(region_);
+      const auto items = model_.Items(control);
+      if (region_.count() != static_cast<int>(items.size())) {
+        region_.clear();
+        for (const auto& item : items) region_.addItem(ToQString(item));
+      }
+      region_.setCurrentIndex(model_.SelectedIndex(control));
+      return;
+    }
+    case Control::按钮1:
+      startStop_.setText(text);
+      return;
+    default:
+      if (auto* label = qobject_cast<QLabel*>(WidgetOf(control))) label->setText(text);
+      return;
+  }
+}
+
+void MainWindow::AppendLog(const std::string& systemText) {
+  canvas_.appendPlainText(ToQString(systemText));
+  QScrollBar* bar = canvas_.verticalScrollBar();
+  bar->setValue(bar->maximum());
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  event->accept();
+  if (WindowEvents* events = events_()) events->OnWindowDestroyed();
+}
+
+}  // namespace veltrane

@@ -1,0 +1,67 @@
+#include "platform/qt/QtWindowSystem.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QFontDatabase>
+
+#include "monitor/ProcessExit.h"
+
+namespace veltrane {
+
+QtWindowSystem::QtWindowSystem(WindowModel& model)
+    : WindowSystem(model), windowThread_(std::this_thread::get_id()) {
+  // Without a CJK font every Chinese caption is drawn as boxes; the small
+  // controls of the layout need a small one.
+  QFont font(QStringLiteral("WenQuanYi Micro Hei"));
+  font.setPixelSize(12);
+  QApplication::setFont(font);
+  model.SetListener(this);
+}
+
+QtWindowSystem::~QtWindowSystem() { Model().SetListener(nullptr); }
+
+void QtWindowSystem::CreateWindow() {
+  window_ = std::make_unique<MainWindow>(Model(), [this] { return Events(); });
+  window_->show();
+  if (WindowEvents* events = Events()) events->OnWindowCreated();
+}
+
+int QtWindowSystem::RunWindow() {
+  if (!window_) CreateWindow();
+  return QApplication::exec();
+}
+
+void QtWindowSystem::ControlChanged(Control control) {
+  // The model may change on any thread (a stop requested by an alert writes
+  // the button's caption); widgets are touched on the window's thread only.
+  PostToWindowThread([this, control] {
+    if (window_) window_->Refresh(control);
+  });
+}
+
+void QtWindowSystem::AppendCanvasLine(Control canvas, std::string text) {
+  if (window_ && canvas == Control::画板1) window_->AppendLog(text);
+  WindowSystem::AppendCanvasLine(canvas, std::move(text));
+}
+
+void QtWindowSystem::PlayWav(const std::vector<std::uint8_t>& wav) {
+  PostToWindowThread([this, wav] {
+    if (window_) window_->PlaySound(wav);
+  });
+}
+
+void QtWindowSystem::EndProcess(int exitCode) { EndProcessNow(exitCode); }
+
+void QtWindowSystem::PostToWindowThread(std::function<void()> call) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app == nullptr) return;
+  QMetaObject::invokeMethod(app, std::move(call), Qt::QueuedConnection);
+}
+
+bool QtWindowSystem::IsWindowThread() const { return std::this_thread::get_id() == windowThread_; }
+
+void QtWindowSystem::DispatchPending() {
+  if (IsWindowThread()) QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+}  // namespace veltrane
