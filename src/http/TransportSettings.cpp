@@ -1,0 +1,76 @@
+#include "http/TransportSettings.h"
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <sstream>
+
+#include "http/CurlGlobal.h"
+
+namespace veltrane {
+namespace {
+
+constexpr std::string_view kPemCertificate = "-----BEGIN CERTIFICATE-----";
+
+std::mutex caMutex;
+std::shared_ptr<const std::string> caBundle;  // guarded by caMutex
+
+std::atomic<size_t> maxBodyBytes{0};
+
+bool ReadFile(const std::string& path, std::string& out) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return false;
+  std::ostringstream text;
+  text << file.rdbuf();
+  if (file.bad()) return false;
+  out = std::move(text).str();
+  return true;
+}
+
+// The bundle libcurl was built to trust, so that the extra CAs add to the
+// system's instead of replacing them (a CA blob overrides the CA file).
+std::string SystemCaBundle() {
+  if (!EnsureCurlGlobalInit()) return {};
+  CURL* probe = curl_easy_init();
+  if (probe == nullptr) return {};
+  char* path = nullptr;
+  std::string bundle;
+  if (curl_easy_getinfo(probe, CURLINFO_CAINFO, &path) == CURLE_OK && path != nullptr) {
+    if (!ReadFile(path, bundle)) bundle.clear();
+  }
+  curl_easy_cleanup(probe);
+  return bundle;
+}
+
+}  // namespace
+
+bool SetExtraCaFile(const std::string& path) {
+  if (path.empty()) {
+    std::lock_guard lock(caMutex);
+    caBundle.reset();
+    return true;
+  }
+  std::string extra;
+  if (!ReadFile(path, extra) || extra.find(kPemCertificate) == std::string::npos) return false;
+  std::string bundle = SystemCaBundle();
+  if (!bundle.empty() && bundle.back() != '\n') bundle.push_back('\n');
+  bundle += extra;
+  auto shared = std::make_shared<const std::string>(std::move(bundle));
+  std::lock_guard lock(caMutex);
+  caBundle = std::move(shared);
+  return true;
+}
+
+std::shared_ptr<const std::string> ExtraCaBundle() {
+  std::lock_guard lock(caMutex);
+  return caBundle;
+}
+
+void SetMaxBodyBytes(size_t bytes) { maxBodyBytes.store(bytes, std::memory_order_relaxed); }
+
+size_t MaxBodyBytes() { return maxBodyBytes.load(std::memory_order_relaxed); }
+
+}  // namespace veltrane

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+namespace veltrane {
+
+// Process-wide settings of the HTTP transport under WebRequest. Any thread may
+// call these at any time; a request reads them once, when it starts, so a
+// change applies to requests that start afterwards.
+
+// Adds the CA certificates of the PEM file `path` to the ones the system
+// trusts (for a local test CA, or a proxy that inspects TLS). Verification
+// itself is never switched off. An empty path goes back to the system CAs
+// alone. False, with the setting unchanged, when the file cannot be read or
+// holds no certificate.
+[[nodiscard]] bool SetExtraCaFile(const std::string& path);
+
+// The PEM bundle requests verify against: the system CAs followed by the extra
+// ones; null when no extra CA file is set (the transport's defaults apply).
+[[nodiscard]] std::shared_ptr<const std::string> ExtraCaBundle();
+
+// Largest response body a request accepts; a longer one fails the request like
+// a broken connection. 0 means no limit (the default).
+void SetMaxBodyBytes(size_t bytes);
+[[nodiscard]] size_t MaxBodyBytes();
+
+}  // namespace veltrane
