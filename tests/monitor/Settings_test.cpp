@@ -1,0 +1,104 @@
+#include "monitor/Settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace veltrane {
+namespace {
+
+class SettingsFile : public ::testing::Test {
+ protected:
+  std::string Write(const std::string& text) {
+    std::ofstream(path_) << text;
+    return path_.string();
+  }
+  ~SettingsFile() override { std::filesystem::remove_all(dir_); }
+
+  std::filesystem::path dir_ =
+      std::filesystem::temp_directory_path() / ("veltrane-settings-" + std::to_string(::getpid()));
+  std::filesystem::path path_ = (std::filesystem::create_directories(dir_), dir_ / "settings.toml");
+};
+
+TEST(Settings, DefaultsAreThePublicHosts) {
+  Settings s;
+  EXPECT_EQ(s.jdItemHost, "https://item.jd.com");
+  EXPECT_EQ(s.jdChatHost, "https://chat1.jd.com");
+  EXPECT_EQ(s.jdStockHost, "https://c0.3.cn");
+  EXPECT_EQ(s.tmallMobileItemHost, "https://detail.m.tmall.com");
+  EXPECT_EQ(s.tmallItemHost, "https://detail.tmall.com");
+  EXPECT_EQ(s.pushServiceHost, "https://sctapi.ftqq.com");
+  EXPECT_EQ(s.pushSignupAddress, "http://sc.ftqq.com/3.version");
+  EXPECT_TRUE(s.promoLookupAddress.empty());
+  EXPECT_TRUE(s.promoAccountPin.empty());
+  EXPECT_EQ(s.maxBodyBytes, 32 << 20);
+}
+
+TEST_F(SettingsFile, KnownKeysOverrideTheDefaults) {
+  Settings s;
+  std::string error;
+  ASSERT_TRUE(LoadSettingsFile(Write("JdItemHost = \"http://127.0.0.1:8080\"\n"
+                                     "PromoAccountPin = \"pin\"\n"
+                                     "CaFile = \"/tmp/ca.pem\"\n"
+                                     "MaxBodyBytes = 1024\n"),
+                               s, error))
+      << error;
+  EXPECT_EQ(s.jdItemHost, "http://127.0.0.1:8080");
+  EXPECT_EQ(s.promoAccountPin, "pin");
+  EXPECT_EQ(s.caFile, "/tmp/ca.pem");
+  EXPECT_EQ(s.maxBodyBytes, 1024);
+  EXPECT_EQ(s.jdStockHost, "https://c0.3.cn") << "keys not in the file keep their defaults";
+}
+
+TEST_F(SettingsFile, BadFilesAreErrorsNamingFileAndLine) {
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* errorPart;
+  };
+  const std::vector<Case> cases = {
+      {"misspelt host", "JdItemHost = \"http://a\"\nJdStokHost = \"http://127.0.0.1\"\n",
+       "line 2: unknown key \"JdStokHost\""},
+      {"not a text", "JdItemHost = 5\n", "line 1: JdItemHost must be a quoted text"},
+      {"not an address", "PushServiceHost = \"file:///etc/passwd\"\n",
+       "line 1: PushServiceHost must start with http:// or https://"},
+      {"syntax error", "\n\nJdItemHost = \"unterminated\n", "line 3"},
+      {"size not above 0", "MaxBodyBytes = 0\n", "line 1: MaxBodyBytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Settings s;
+    s.jdItemHost = "kept";
+    std::string error;
+    EXPECT_FALSE(LoadSettingsFile(Write(c.text), s, error));
+    EXPECT_NE(error.find(path_.string()), std::string::npos) << error;
+    EXPECT_NE(error.find(c.errorPart), std::string::npos) << error;
+    EXPECT_EQ(s.jdItemHost, "kept") << "a failed load changes nothing";
+  }
+}
+
+TEST_F(SettingsFile, MissingFileIsAnError) {
+  Settings s;
+  std::string error;
+  EXPECT_FALSE(LoadSettingsFile((dir_ / "none.toml").string(), s, error));
+  EXPECT_NE(error.find("none.toml"), std::string::npos);
+}
+
+TEST_F(SettingsFile, DefaultPathFollowsXdgConfigHome) {
+  const char* old = std::getenv("XDG_CONFIG_HOME");
+  std::string saved = old ? old : "";
+  setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+  EXPECT_FALSE(DefaultSettingsPath().has_value());
+  std::filesystem::create_directories(dir_ / "veltrane");
+  std::ofstream(dir_ / "veltrane" / "settings.toml") << "";
+  EXPECT_EQ(DefaultSettingsPath(), (dir_ / "veltrane" / "settings.toml").string());
+  if (old)
+    setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+  else
+    unsetenv("XDG_CONFIG_HOME");
+}
+
+}  // namespace
+}  // namespace veltrane
