@@ -1,0 +1,65 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "concurrency/Deadline.h"
+#include "concurrency/PacketRing.h"
+#include "concurrency/Semaphore.h"
+#include "concurrency/TaskPacket.h"
+
+namespace veltrane {
+
+// The pool's task queue: an unbounded first-in, first-out queue of packets
+// with a blocking take that has an optional time limit and tells a time-out
+// from a taken packet.
+//
+// Packets live in a chain of lock-free rings; a semaphore counts the packets
+// that may be taken, so a taker sleeps in the kernel only while the queue is
+// empty. Post takes no lock and allocates nothing while the current ring has
+// room; a full ring is replaced by one twice its size (that rare step
+// allocates and is serialised by a mutex). Rings are kept until the queue is
+// destroyed, because a slow thread may still be looking at an older one; the
+// memory held is below twice the largest number of packets ever waiting.
+//
+// Thread safety: Post, Take and DiscardAll may be called from any thread.
+// Prepare must happen before any of them (the pool calls it while starting,
+// before its threads exist).
+class PacketQueue {
+ public:
+  static constexpr std::size_t kDefaultCapacity = 1024;
+
+  // initialCapacity is rounded up to a power of two (at least 2).
+  explicit PacketQueue(std::size_t initialCapacity = kDefaultCapacity);
+  PacketQueue(const PacketQueue&) = delete;
+  PacketQueue& operator=(const PacketQueue&) = delete;
+
+  // Makes the first ring if there is none. False when memory ran out.
+  [[nodiscard]] bool Prepare();
+
+  // False only when a bigger ring was needed and could not be made; the
+  // packet is then not queued.
+  [[nodiscard]] bool Post(const TaskPacket& packet);
+
+  // Takes the oldest packet, waiting until the deadline. False on time-out.
+  [[nodiscard]] bool Take(TaskPacket& out, const Deadline& deadline);
+
+  // Takes and drops every packet that can be taken now; returns how many.
+  std::size_t DiscardAll();
+
+ private:
+  void TakeReserved(TaskPacket& out);
+  PacketRing* Grow(PacketRing* full);
+
+  const std::size_t initialCapacity_;
+  std::atomic<PacketRing*> putRing_{nullptr};
+  std::atomic<PacketRing*> getRing_{nullptr};
+  Semaphore ready_;
+  std::mutex growMutex_;
+  std::vector<std::unique_ptr<PacketRing>> rings_;  // guarded by growMutex_
+};
+
+}  // namespace veltrane
