@@ -1,0 +1,111 @@
+#include "shopsim/ShopServer.h"
+
+#include <chrono>
+#include <string>
+
+#include "shopsim/ConnectionStream.h"
+
+namespace veltrane {
+namespace {
+
+constexpr std::chrono::milliseconds kIoTimeout{5000};
+constexpr std::chrono::milliseconds kKeepAliveIdle{5000};
+constexpr int kRequestsPerConnection = 10000;
+
+// The connection a worker thread is serving, with the head of the request in
+// hand; cpp-httplib's handlers only get the parsed request.
+struct CurrentConnection {
+  ConnectionStream* stream = nullptr;
+  std::string head;
+};
+thread_local CurrentConnection* tCurrent = nullptr;
+
+}  // namespace
+
+ShopServer::ShopServer(ShopState& state, TestCertificates::SslCtxPtr tls, int workerThreads)
+    : tls_(std::move(tls)), router_(state, stop_) {
+  const size_t threads = workerThreads > 0 ? static_cast<size_t>(workerThreads) : 1;
+  // cpp-httplib takes ownership of the queue it is handed.
+  new_task_queue = [threads] { return std::make_unique<httplib::ThreadPool>(threads).release(); };
+  const auto handler = [this](const httplib::Request& request, httplib::Response& response) {
+    Serve(request, response);
+  };
+  set_keep_alive_max_count(kRequestsPerConnection);
+  Get(".*", handler);
+  Post(".*", handler);
+  Put(".*", handler);
+  Patch(".*", handler);
+  Delete(".*", handler);
+  Options(".*", handler);
+  // Methods cpp-httplib has no table for still get an answer of ours.
+  set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
+    if (request.method == "CONNECT" || request.method == "TRACE") {
+      Serve(request, response);
+      return HandlerResponse::Handled;
+    }
+    return HandlerResponse::Unhandled;
+  });
+}
+
+ShopServer::~ShopServer() { Stop(); }
+
+bool ShopServer::Start(int port) {
+  if (port == 0) {
+    port_ = bind_to_any_port("127.0.0.1");
+  } else {
+    port_ = bind_to_port("127.0.0.1", port) ? port : -1;
+  }
+  if (port_ <= 0) {
+    port_ = 0;
+    return false;
+  }
+  listener_ = std::thread([this] {
+    listen_after_bind();
+    listenEnded_ = true;
+  });
+  // stop() only acts on a server that is running, so Start returns only
+  // once it is.
+  while (!is_running() && !listenEnded_) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return is_running();
+}
+
+void ShopServer::Stop() {
+  stop_.Raise();
+  if (listener_.joinable()) {
+    while (!is_running() && !listenEnded_) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    stop();
+    listener_.join();
+  }
+}
+
+bool ShopServer::process_and_close_socket(socket_t sock) {
+  ConnectionStream stream(sock, tls_.get(), stop_, kIoTimeout);
+  if (!stream.Handshake()) return false;
+  bool ok = true;
+  for (int count = kRequestsPerConnection; count > 0 && !stop_.Raised(); --count) {
+    if (!stream.WaitForRequest(kKeepAliveIdle)) break;
+    CurrentConnection current{&stream, {}};
+    tCurrent = &current;
+    stream.BeginCapture();
+    bool closeAfter = false;
+    ok = process_request(stream, count == 1 || stop_.Raised(), closeAfter,
+                         [&](httplib::Request&) { current.head = stream.EndCapture(); });
+    tCurrent = nullptr;
+    if (!ok || closeAfter || stream.Aborted()) break;
+  }
+  return ok;
+}
+
+void ShopServer::Serve(const httplib::Request& request, httplib::Response& response) {
+  if (tCurrent == nullptr) {
+    response.status = 500;
+    return;
+  }
+  router_.Handle(tCurrent->head, request, response, *tCurrent->stream);
+}
+
+}  // namespace veltrane

@@ -1,0 +1,120 @@
+#include "shopsim/ShopSimulator.h"
+
+#include <csignal>
+
+#include "shopsim/ShopServer.h"
+#include "shopsim/ShopState.h"
+#include "shopsim/TestCertificates.h"
+
+namespace veltrane {
+
+ShopSimulator::ShopSimulator()
+    : state_(std::make_shared<ShopState>()), certificates_(std::make_unique<TestCertificates>()) {}
+
+ShopSimulator::~ShopSimulator() { Stop(); }
+
+bool ShopSimulator::Start(const ShopSimulatorOptions& options) {
+  if (server_) return false;
+  // A client that hangs up mid-answer must cost a failed write, not the
+  // process.
+  std::signal(SIGPIPE, SIG_IGN);
+  TestCertificates::SslCtxPtr context;
+  if (options.tls) {
+    if (!certificates_->Create()) return false;
+    context = certificates_->MakeServerContext(options.wrongNameCertificate ? kWrongCertificateName
+                                                                            : std::string_view());
+    if (!context) return false;
+  }
+  auto server = std::make_unique<ShopServer>(*state_, std::move(context), options.workerThreads);
+  if (!server->Start(options.port)) return false;
+  tls_ = options.tls;
+  server_ = std::move(server);
+  return true;
+}
+
+void ShopSimulator::Stop() {
+  if (!server_) return;
+  server_->Stop();
+  server_.reset();
+}
+
+bool ShopSimulator::IsRunning() const { return server_ != nullptr; }
+
+int ShopSimulator::Port() const { return server_ ? server_->Port() : 0; }
+
+std::string ShopSimulator::BaseUrl() const {
+  if (!server_) return {};
+  return std::string(tls_ ? "https" : "http") + "://127.0.0.1:" + std::to_string(Port());
+}
+
+std::string ShopSimulator::CaFile() const { return certificates_->CaFile(); }
+
+std::string ShopSimulator::CaPem() const { return certificates_->CaPem(); }
+
+void ShopSimulator::SetJdItem(const std::string& id, const JdItemState& state) {
+  state_->SetJdItem(id, state);
+}
+
+JdItemState ShopSimulator::JdItem(const std::string& id) const { return state_->JdItem(id); }
+
+void ShopSimulator::SetTmallItem(const std::string& id, const TmallItemState& state) {
+  state_->SetTmallItem(id, state);
+}
+
+TmallItemState ShopSimulator::TmallItem(const std::string& id) const {
+  return state_->TmallItem(id);
+}
+
+JdItemState ShopSimulator::DefaultJdItem(const std::string& id) {
+  JdItemState item;
+  item.name = "京东模拟商品" + id;
+  return item;
+}
+
+TmallItemState ShopSimulator::DefaultTmallItem(const std::string& id) {
+  TmallItemState item;
+  item.title = "天猫模拟商品" + id;
+  return item;
+}
+
+void ShopSimulator::SetFault(const FaultScope& scope, const ShopFault& fault) {
+  state_->SetFault(scope, fault);
+}
+
+void ShopSimulator::ClearFault(const FaultScope& scope) { state_->ClearFault(scope); }
+
+void ShopSimulator::ClearFaults() { state_->ClearFaults(); }
+
+void ShopSimulator::SetLatency(std::chrono::milliseconds latency) { state_->SetLatency(latency); }
+
+void ShopSimulator::SetPromoAccount(const std::string& pin, const std::string& ticket) {
+  state_->SetPromoAccount(pin, ticket);
+}
+
+void ShopSimulator::SetPromoLink(const std::string& link) { state_->SetPromoLink(link); }
+
+void ShopSimulator::SetPromoBody(const std::string& body) { state_->SetPromoBody(body); }
+
+void ShopSimulator::SetProxyCredentials(const std::string& user, const std::string& password) {
+  state_->SetProxyLogin(user, password);
+}
+
+std::vector<RecordedRequest> ShopSimulator::Requests() const { return state_->Requests(); }
+
+std::vector<RecordedRequest> ShopSimulator::RequestsTo(std::string_view pathPrefix) const {
+  std::vector<RecordedRequest> matching;
+  for (auto& request : state_->Requests()) {
+    if (request.path.starts_with(pathPrefix)) matching.push_back(std::move(request));
+  }
+  return matching;
+}
+
+void ShopSimulator::ClearRequests() { state_->ClearRequests(); }
+
+std::vector<PushPost> ShopSimulator::PushPosts() const { return state_->PushPosts(); }
+
+void ShopSimulator::ClearPushPosts() { state_->ClearPushPosts(); }
+
+void ShopSimulator::Reset() { state_->Reset(); }
+
+}  // namespace veltrane

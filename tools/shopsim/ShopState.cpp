@@ -1,0 +1,143 @@
+#include "shopsim/ShopState.h"
+
+#include <algorithm>
+
+#include "shopsim/ShopSimulator.h"
+
+namespace veltrane {
+
+void ShopState::SetJdItem(const std::string& id, const JdItemState& state) {
+  std::lock_guard lock(mutex_);
+  jdItems_[id] = state;
+}
+
+JdItemState ShopState::JdItem(const std::string& id) const {
+  std::lock_guard lock(mutex_);
+  const auto found = jdItems_.find(id);
+  return found != jdItems_.end() ? found->second : ShopSimulator::DefaultJdItem(id);
+}
+
+void ShopState::SetTmallItem(const std::string& id, const TmallItemState& state) {
+  std::lock_guard lock(mutex_);
+  tmallItems_[id] = state;
+}
+
+TmallItemState ShopState::TmallItem(const std::string& id) const {
+  std::lock_guard lock(mutex_);
+  const auto found = tmallItems_.find(id);
+  return found != tmallItems_.end() ? found->second : ShopSimulator::DefaultTmallItem(id);
+}
+
+void ShopState::SetFault(const FaultScope& scope, const ShopFault& fault) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(faults_, [&](const FaultRule& rule) { return rule.scope == scope; });
+  faults_.push_back({scope, fault});
+}
+
+void ShopState::ClearFault(const FaultScope& scope) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(faults_, [&](const FaultRule& rule) { return rule.scope == scope; });
+}
+
+void ShopState::ClearFaults() {
+  std::lock_guard lock(mutex_);
+  faults_.clear();
+}
+
+std::optional<ShopFault> ShopState::FaultFor(std::string_view path, std::string_view itemId) const {
+  std::lock_guard lock(mutex_);
+  for (auto rule = faults_.rbegin(); rule != faults_.rend(); ++rule) {
+    if (!path.starts_with(rule->scope.pathPrefix)) continue;
+    if (!rule->scope.itemId.empty() && rule->scope.itemId != itemId) continue;
+    return rule->fault;
+  }
+  return std::nullopt;
+}
+
+void ShopState::SetLatency(std::chrono::milliseconds latency) {
+  std::lock_guard lock(mutex_);
+  latency_ = latency;
+}
+
+std::chrono::milliseconds ShopState::Latency() const {
+  std::lock_guard lock(mutex_);
+  return latency_;
+}
+
+void ShopState::SetPromoAccount(const std::string& pin, const std::string& ticket) {
+  std::lock_guard lock(mutex_);
+  promo_.pin = pin;
+  promo_.ticket = ticket;
+}
+
+void ShopState::SetPromoLink(const std::string& link) {
+  std::lock_guard lock(mutex_);
+  promo_.link = link;
+  promo_.body.reset();
+}
+
+void ShopState::SetPromoBody(const std::string& body) {
+  std::lock_guard lock(mutex_);
+  promo_.body = body;
+}
+
+ShopState::PromoSettings ShopState::Promo() const {
+  std::lock_guard lock(mutex_);
+  return promo_;
+}
+
+void ShopState::SetProxyLogin(const std::string& user, const std::string& password) {
+  std::lock_guard lock(mutex_);
+  proxy_ = {user, password};
+}
+
+ShopState::ProxyLogin ShopState::Proxy() const {
+  std::lock_guard lock(mutex_);
+  return proxy_;
+}
+
+std::uint64_t ShopState::Record(RecordedRequest request) {
+  std::lock_guard lock(mutex_);
+  request.sequence = ++sequence_;
+  requests_.push_back(std::move(request));
+  return sequence_;
+}
+
+std::vector<RecordedRequest> ShopState::Requests() const {
+  std::lock_guard lock(mutex_);
+  return requests_;
+}
+
+void ShopState::ClearRequests() {
+  std::lock_guard lock(mutex_);
+  requests_.clear();
+}
+
+void ShopState::AddPush(PushPost post) {
+  std::lock_guard lock(mutex_);
+  pushes_.push_back(std::move(post));
+}
+
+std::vector<PushPost> ShopState::PushPosts() const {
+  std::lock_guard lock(mutex_);
+  return pushes_;
+}
+
+void ShopState::ClearPushPosts() {
+  std::lock_guard lock(mutex_);
+  pushes_.clear();
+}
+
+void ShopState::Reset() {
+  std::lock_guard lock(mutex_);
+  jdItems_.clear();
+  tmallItems_.clear();
+  faults_.clear();
+  latency_ = std::chrono::milliseconds{0};
+  promo_ = {};
+  proxy_ = {};
+  requests_.clear();
+  pushes_.clear();
+}
+
+}  // namespace veltrane

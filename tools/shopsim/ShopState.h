@@ -1,0 +1,83 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shopsim/ShopTypes.h"
+
+namespace veltrane {
+
+// Everything the simulator serves from or records, behind one lock: item
+// states, faults, latency, promotion answer, proxy login, the request log and
+// the push posts. Shared by the ShopSimulator and its server threads; every
+// member may be called from any thread. Getters return copies.
+class ShopState {
+ public:
+  struct PromoSettings {
+    std::string pin;                  // expected jxjpin; empty: any
+    std::string ticket;               // expected tgt; empty: any
+    std::optional<std::string> body;  // exact answer; nullopt: the link form
+    std::string link;
+  };
+  struct ProxyLogin {
+    std::string user;  // empty: no login asked for
+    std::string password;
+  };
+
+  void SetJdItem(const std::string& id, const JdItemState& state);
+  [[nodiscard]] JdItemState JdItem(const std::string& id) const;
+  void SetTmallItem(const std::string& id, const TmallItemState& state);
+  [[nodiscard]] TmallItemState TmallItem(const std::string& id) const;
+
+  void SetFault(const FaultScope& scope, const ShopFault& fault);
+  void ClearFault(const FaultScope& scope);
+  void ClearFaults();
+  // The latest fault whose scope matches, if any.
+  [[nodiscard]] std::optional<ShopFault> FaultFor(std::string_view path,
+                                                  std::string_view itemId) const;
+  void SetLatency(std::chrono::milliseconds latency);
+  [[nodiscard]] std::chrono::milliseconds Latency() const;
+
+  void SetPromoAccount(const std::string& pin, const std::string& ticket);
+  void SetPromoLink(const std::string& link);
+  void SetPromoBody(const std::string& body);
+  [[nodiscard]] PromoSettings Promo() const;
+
+  void SetProxyLogin(const std::string& user, const std::string& password);
+  [[nodiscard]] ProxyLogin Proxy() const;
+
+  // Stores the request with the next sequence number and returns that number.
+  std::uint64_t Record(RecordedRequest request);
+  [[nodiscard]] std::vector<RecordedRequest> Requests() const;
+  void ClearRequests();
+  void AddPush(PushPost post);
+  [[nodiscard]] std::vector<PushPost> PushPosts() const;
+  void ClearPushPosts();
+
+  void Reset();  // everything but the sequence counter, which never restarts
+
+ private:
+  struct FaultRule {
+    FaultScope scope;
+    ShopFault fault;
+  };
+
+  mutable std::mutex mutex_;
+  std::map<std::string, JdItemState> jdItems_;
+  std::map<std::string, TmallItemState> tmallItems_;
+  std::vector<FaultRule> faults_;  // oldest first
+  std::chrono::milliseconds latency_{0};
+  PromoSettings promo_;
+  ProxyLogin proxy_;
+  std::vector<RecordedRequest> requests_;
+  std::uint64_t sequence_ = 0;
+  std::vector<PushPost> pushes_;
+};
+
+}  // namespace veltrane
