@@ -2,6 +2,8 @@
 
 #include <future>
 
+#include "monitor/BrowserOpener.h"
+
 namespace veltrane {
 
 HeadlessWindowSystem::HeadlessWindowSystem(WindowModel& model) : WindowSystem(model) {}
@@ -111,6 +113,14 @@ void HeadlessWindowSystem::PlayWav(const std::vector<std::uint8_t>& wav) {
   std::lock_guard lock(mutex_);
   ++soundsPlayed_;
   lastSound_ = wav;
+}
+
+void HeadlessWindowSystem::OpenInBrowser(const std::string& address) {
+  if (opener_) {
+    opener_(address);
+  } else {
+    SpawnDesktopOpener(address);
+  }
 }
 
 int HeadlessWindowSystem::SoundsPlayed() const {

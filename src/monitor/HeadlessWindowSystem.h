@@ -22,6 +22,7 @@ namespace veltrane {
 class HeadlessWindowSystem final : public WindowSystem {
  public:
   using CanvasPrinter = std::function<void(const std::string& line)>;
+  using Opener = std::function<void(const std::string& address)>;
 
   explicit HeadlessWindowSystem(WindowModel& model);
   // Ends the loop and joins the thread of StartThread, if any.
@@ -50,6 +51,10 @@ class HeadlessWindowSystem final : public WindowSystem {
   // Set before the loop starts.
   void SetCanvasPrinter(CanvasPrinter printer) { printer_ = std::move(printer); }
 
+  // Replaces the desktop opener (xdg-open) that OpenInBrowser starts.
+  // Set before the loop starts.
+  void SetOpener(Opener opener) { opener_ = std::move(opener); }
+
   [[nodiscard]] int SoundsPlayed() const;
   [[nodiscard]] std::vector<std::uint8_t> LastSound() const;
   [[nodiscard]] int ExitCode() const;
@@ -57,6 +62,7 @@ class HeadlessWindowSystem final : public WindowSystem {
   // WindowSystem
   void AppendCanvasLine(Control canvas, std::string text) override;
   void PlayWav(const std::vector<std::uint8_t>& wav) override;
+  void OpenInBrowser(const std::string& address) override;
   void EndProcess(int exitCode) override { Quit(exitCode); }
   void PostToWindowThread(std::function<void()> call) override;
 
@@ -77,6 +83,7 @@ class HeadlessWindowSystem final : public WindowSystem {
   std::thread::id windowThread_;
   std::thread ownThread_;
   CanvasPrinter printer_;
+  Opener opener_;
   int soundsPlayed_ = 0;
   std::vector<std::uint8_t> lastSound_;
 };

@@ -65,6 +65,10 @@ class WindowSystem : public MessagePump {
   // it. Silent where there is no sound device.
   virtual void PlayWav(const std::vector<std::uint8_t>& wav) = 0;
 
+  // Hands a web address (UTF-8, already checked to be http or https) to the
+  // desktop's browser without waiting. Any thread.
+  virtual void OpenInBrowser(const std::string& address) = 0;
+
   // Ends the process with the exit code (headless: ends the message loop).
   virtual void EndProcess(int exitCode) = 0;
 

@@ -1,8 +1,10 @@
 #include "platform/qt/QtWindowSystem.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QFont>
 #include <QFontDatabase>
+#include <QUrl>
 
 #include "monitor/ProcessExit.h"
 
@@ -48,6 +50,11 @@ void QtWindowSystem::PlayWav(const std::vector<std::uint8_t>& wav) {
   PostToWindowThread([this, wav] {
     if (window_) window_->PlaySound(wav);
   });
+}
+
+void QtWindowSystem::OpenInBrowser(const std::string& address) {
+  PostToWindowThread(
+      [address] { QDesktopServices::openUrl(QUrl(QString::fromUtf8(address), QUrl::StrictMode)); });
 }
 
 void QtWindowSystem::EndProcess(int exitCode) { EndProcessNow(exitCode); }

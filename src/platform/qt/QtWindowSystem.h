@@ -27,6 +27,7 @@ class QtWindowSystem final : public WindowSystem, private WindowModel::Listener 
 
   void AppendCanvasLine(Control canvas, std::string text) override;
   void PlayWav(const std::vector<std::uint8_t>& wav) override;
+  void OpenInBrowser(const std::string& address) override;
   void EndProcess(int exitCode) override;
   void PostToWindowThread(std::function<void()> call) override;
 
