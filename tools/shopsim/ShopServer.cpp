@@ -1,5 +1,7 @@
 #include "shopsim/ShopServer.h"
 
+#include <sys/socket.h>
+
 #include <chrono>
 #include <string>
 
@@ -31,6 +33,12 @@ ShopServer::ShopServer(ShopState& state, TestCertificates::SslCtxPtr tls, int wo
     Serve(request, response);
   };
   set_keep_alive_max_count(kRequestsPerConnection);
+  // cpp-httplib's default also sets SO_REUSEPORT, which would let a second
+  // simulator share a busy port and take half its connections.
+  set_socket_options([](socket_t sock) {
+    const int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   Get(".*", handler);
   Post(".*", handler);
   Put(".*", handler);
