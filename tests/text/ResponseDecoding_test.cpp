@@ -1,0 +1,107 @@
+#include "text/ResponseDecoding.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "text/Encoding.h"
+
+namespace veltrane {
+namespace {
+
+const std::string kZhong = "\xD6\xD0";  // 中
+
+TEST(ResponseDecoding, Utf8ToGbk) {
+  EXPECT_EQ(Utf8ToGbk("\xE4\xB8\xAD"), kZhong);
+  EXPECT_EQ(Utf8ToGbk(""), "");
+  EXPECT_EQ(Utf8ToGbk("\xF0\x9F\x98\x80"), "?") << "U+1F600 is not in GBK";
+  EXPECT_EQ(Utf8ToGbk("a\xFF"
+                      "b"),
+            "a?b")
+      << "malformed byte";
+  EXPECT_EQ(Utf8ToGbk(std::string("a\0b", 3)), std::string("a\0b", 3))
+      << "a zero byte cuts nothing";
+}
+
+TEST(ResponseDecoding, DecodeUnicodeEscapes) {
+  struct Case {
+    const char* name;
+    std::string in;
+    std::string out;
+  };
+  const std::vector<Case> cases = {
+      {"u escape", "\\u4E2D", kZhong},
+      {"lower-case hex", "{\"StockStateName\":\"\\u6709\\u8d27\"}",
+       SysText("{\"StockStateName\":\"有货\"}")},
+      {"plain text", "abc", "abc"},
+      {"CR LF in the middle is kept", "a\r\nb", "a\r\nb"},
+      {"leading CR LF is kept", "\r\na", "\r\na"},
+      {"leading lone CR is dropped", "\ra", "a"},
+      {"escaped quote", "a\\\"b", "a\"b"},
+      {"doubled backslash", "a\\\\b", "a\\b"},
+      {"escaped slash", "http:\\/\\/x", "http://x"},
+      {"percent hex", "%41", "A"},
+      {"percent u", "%u4E2D", kZhong},
+      {"short percent u stays", "%u4E2", "%u4E2"},
+      {"percent alone stays", "100%", "100%"},
+      {"single quote", "it's", "it's"},
+      {"right single quotation mark becomes a quote", "\\u2019", "'"},
+      {"escaped JSON backslash before u", "\\\\u4E2D", kZhong},
+      {"x escape", "\\x41", "A"},
+      {"control escapes", "a\\tb\\nc", "a\tb\nc"},
+      {"octal escape", "\\101\\0", std::string("A\0", 2)},
+      {"other escaped character", "\\q", "q"},
+      {"escaped GBK character", "\\" + kZhong, kZhong},
+      {"GBK trail byte 5C is no backslash", "\x81\x5Cu4E2D", "\x81\x5Cu4E2D"},
+      {"lone surrogate", "\\uD800x", "?x"},
+      {"surrogate pair outside GBK", "\\uD83D\\uDE00x", "?x"},
+      {"empty", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(DecodeUnicodeEscapes(c.in), c.out);
+  }
+}
+
+// A text that is no valid literal body comes back as its prepared bytes read
+// pairwise as UTF-16LE code units.
+TEST(ResponseDecoding, InvalidLiteralFallsBackToUtf16Reading) {
+  struct Case {
+    const char* name;
+    std::string in;
+    std::u16string units;
+  };
+  const std::vector<Case> cases = {
+      {"lone LF", "ab\ncd", u"\x6261\x630A"},
+      {"trailing backslash", "ab\\", u"\x6261"},
+      {"bad x escape", "\\xZZ", u"\x785C\x5A5A"},
+      {"CR after the first byte", "a\rb\r", u"\x0D61\x0D62"},
+      {"u escape prepared as %u", "\\uZZ\n", u"\x7525\x5A5A"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(DecodeUnicodeEscapes(c.in), GbkFromUtf16(c.units));
+  }
+  EXPECT_EQ(BytesAsUnicodeText(std::string("A\0-N!", 5)), "A" + kZhong) << "odd byte dropped";
+  EXPECT_EQ(BytesAsUnicodeText(""), "");
+}
+
+// Any byte pattern gives a defined result without reading past the text.
+TEST(ResponseDecoding, AnyBytesEnd) {
+  std::string all;
+  for (int a = 0; a < 256; ++a) {
+    all.push_back(static_cast<char>(a));
+    all.push_back('\\');
+    all.push_back(static_cast<char>(255 - a));
+    all.push_back('%');
+  }
+  for (size_t cut = 0; cut < all.size(); cut += 37) {
+    (void)DecodeUnicodeEscapes(std::string_view(all).substr(cut));
+    (void)DecodeUnicodeEscapes(std::string_view(all).substr(0, cut));
+  }
+  SUCCEED();
+}
+
+}  // namespace
+}  // namespace veltrane
