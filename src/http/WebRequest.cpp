@@ -11,14 +11,13 @@
 #include "http/CurlHeaderList.h"
 #include "http/HeaderText.h"
 #include "http/RequestHeaders.h"
+#include "http/RequestTimeouts.h"
 #include "http/ResponseCollector.h"
 #include "http/TransportSettings.h"
 #include "text/TextHelpers.h"
 
 namespace veltrane {
 namespace {
-
-using std::chrono::milliseconds;
 
 constexpr std::array<const char*, 8> kMethods = {"GET",     "POST",   "HEAD",  "PUT",
                                                  "OPTIONS", "DELETE", "TRACE", "CONNECT"};
@@ -30,11 +29,6 @@ constexpr int kPut = 3;
 constexpr std::string_view kLineBreak = "\r\n";
 constexpr std::string_view kUserAgent = "Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)";
 
-constexpr milliseconds kDefaultTimeout{15000};
-// The request object's own time-outs, for a caller that passes -1: those of
-// the HTTP component the system was first written for.
-constexpr milliseconds kOwnConnectTimeout{60000};
-constexpr milliseconds kOwnIdleTimeout{30000};
 constexpr long kMaxRedirects = 10;
 constexpr int kCredentialsForServer = 0;
 constexpr int kCredentialsForProxy = 1;
@@ -42,18 +36,6 @@ constexpr int kCredentialsForProxy = 1;
 // Headers libcurl adds by itself unless told not to; the request carries only
 // the ones WebRequest sets.
 const std::vector<std::string_view> kCurlOwnHeaders = {"Accept", "Content-Type", "Expect"};
-
-struct Timeouts {
-  milliseconds connect;
-  milliseconds idle;
-};
-
-Timeouts TimeoutsFor(std::optional<int> seconds) {
-  if (seconds == -1) return {kOwnConnectTimeout, kOwnIdleTimeout};
-  if (!seconds || *seconds < 1) return {kDefaultTimeout, kDefaultTimeout};
-  milliseconds t{static_cast<std::int64_t>(*seconds) * 1000};
-  return {t, t};
-}
 
 // An address with a control byte is refused before anything is sent: it could
 // split the Referer line, and libcurl would cut it at a NUL.
@@ -129,7 +111,7 @@ void SetMethodAndBody(CURL* easy, int method, std::string_view body) {
   }
 }
 
-void SetTransportOptions(CURL* easy, const Timeouts& timeouts, const std::string* caBundle) {
+void SetTransportOptions(CURL* easy, const RequestTimeouts& timeouts, const std::string* caBundle) {
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -170,7 +152,7 @@ Outcome Run(std::string_view url, const WebRequestOptions& options, RequestHandl
 
   const std::string urlText(url);
   const bool urlUsable = IsUsableUrl(url);
-  const Timeouts timeouts = TimeoutsFor(options.timeoutSeconds);
+  const RequestTimeouts timeouts = RequestTimeoutsFor(options.timeoutSeconds);
   std::shared_ptr<const std::string> caBundle = ExtraCaBundle();
   SetTransportOptions(easy, timeouts, caBundle.get());
 
@@ -192,7 +174,9 @@ Outcome Run(std::string_view url, const WebRequestOptions& options, RequestHandl
     if (target == kCredentialsForProxy) {
       curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, user.c_str());
       curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, password.c_str());
-      curl_easy_setopt(easy, CURLOPT_PROXYAUTH, CURLAUTH_ANY);
+      // Basic only: the login already goes out in the header below, which
+      // libcurl would not replace by a login of another scheme anyway.
+      curl_easy_setopt(easy, CURLOPT_PROXYAUTH, CURLAUTH_BASIC);
       proxyHeaders.Set("Proxy-Authorization", "Basic " + Base64Encode(user + ":" + password));
     } else if (target == kCredentialsForServer) {
       curl_easy_setopt(easy, CURLOPT_USERNAME, user.c_str());

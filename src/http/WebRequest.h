@@ -16,12 +16,14 @@ namespace veltrane {
 // text (GBK bytes); bodies are raw bytes.
 //
 // Example: WebRequest(url, {.method = 1, .bodyText = body});
+// (Every member has a default initializer so that designated initializers that
+// name only a few stay free of missing-initializer warnings.)
 struct WebRequestOptions {
   // Index into the method table: 0 GET, 1 POST, 2 HEAD, 3 PUT, 4 OPTIONS,
   // 5 DELETE, 6 TRACE, 7 CONNECT; out of range or omitted: GET.
-  std::optional<int> method;
+  std::optional<int> method{};
   // Sent when bodyBytes is empty.
-  std::string_view bodyText;
+  std::string_view bodyText{};
   // In/out: "name=value; ..." cookie text. Only when given is a Cookie header
   // sent (even an empty one) and are the server's cookies merged into it.
   // Every "Cookie:" in it is deleted first, and written back.
@@ -30,38 +32,38 @@ struct WebRequestOptions {
   // merging, the merged cookie text.
   std::string* responseCookies = nullptr;
   // Extra request header lines ("Name: value"), separated by CR LF.
-  std::string_view headers;
+  std::string_view headers{};
   // Out: the final response's header lines, without the status line, joined
   // by CR LF.
   std::string* responseHeaders = nullptr;
   // Out: the HTTP status code, 0 when no response arrived.
   int* statusCode = nullptr;
   // True: a redirect answer is returned as it is instead of followed.
-  std::optional<bool> noRedirect;
+  std::optional<bool> noRedirect{};
   // When not empty, sent as the body instead of bodyText.
-  std::string_view bodyBytes;
+  std::string_view bodyBytes{};
   // "host:port" of an HTTP proxy; empty: none set here.
-  std::string_view proxy;
-  // -1: the request object's own time-outs (60 s to connect, 30 s without a
-  // byte moving); below 1 or omitted: 15 s; else this many seconds. Applies to
-  // each phase alone, never to the whole request.
-  std::optional<int> timeoutSeconds;
+  std::string_view proxy{};
+  // -1: the request object's own time-outs; below 1 or omitted: 15 s; else
+  // this many seconds; each phase alone, never the whole request (see
+  // RequestTimeoutsFor).
+  std::optional<int> timeoutSeconds{};
   // Login used when both proxy and proxyUser are given.
-  std::string_view proxyUser;
-  std::string_view proxyPassword;
+  std::string_view proxyUser{};
+  std::string_view proxyPassword{};
   // 1 (default): the login is for the proxy, and also sent at once as a Basic
   // Proxy-Authorization header (to the proxy only); 0: for the server, used
   // when it asks.
-  std::optional<int> credentialTarget;
+  std::optional<int> credentialTarget{};
   // A handle to use instead of the calling thread's own.
   RequestHandle* requestObject = nullptr;
   // Default true: merge the server's cookies into `cookies`.
-  std::optional<bool> autoMergeCookies;
+  std::optional<bool> autoMergeCookies{};
   // Default true: add Accept, Referer, Accept-Language, User-Agent (and for
   // POST a form Content-Type) where the header text lacks them.
-  std::optional<bool> addDefaultHeaders;
+  std::optional<bool> addDefaultHeaders{};
   // Default true: capitalise the header names ("user-agent" → "User-Agent").
-  std::optional<bool> normalizeHeaderNames;
+  std::optional<bool> normalizeHeaderNames{};
 };
 
 // Makes one blocking HTTP(S) request and returns the raw response body

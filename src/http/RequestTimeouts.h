@@ -1,0 +1,25 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+
+namespace veltrane {
+
+// How long one request may wait in each phase. `connect` bounds name
+// resolution, the TCP connect and the TLS handshake together; `idle` bounds
+// every wait after that (sending, waiting for the answer, each pause inside
+// it). Nothing bounds the whole request: an answer that keeps arriving is let
+// through, and MaxBodyBytes bounds how long that can go on.
+struct RequestTimeouts {
+  std::chrono::milliseconds connect;
+  std::chrono::milliseconds idle;
+  bool operator==(const RequestTimeouts&) const = default;
+};
+
+// The time-out rule of WebRequest's timeoutSeconds: -1 gives the request
+// object's own time-outs (60 s to connect, 30 s idle, as the HTTP component
+// the system was first written for has them); omitted, 0 or any other value
+// below 1 gives 15 s for each; n gives n seconds for each. Pure.
+[[nodiscard]] RequestTimeouts RequestTimeoutsFor(std::optional<int> timeoutSeconds);
+
+}  // namespace veltrane
