@@ -22,12 +22,6 @@ void StoreLength(unsigned char* at, std::int32_t length) {
   std::memcpy(at, &length, sizeof length);
 }
 
-void CpuRelax() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#endif
-}
-
 template <typename T>
 T LoadValue(const void* at) {
   T value;
@@ -73,47 +67,56 @@ TextQueue::TextQueue(std::int32_t capacityLimit) : capacityLimit_(capacityLimit)
 
 TextQueue::~TextQueue() = default;
 
-void TextQueue::Lock() {
-  for (int i = 0; i < kSpinCount; ++i) {
-    if (mutex_.try_lock()) return;
-    CpuRelax();
-  }
-  mutex_.lock();
-}
-
 bool TextQueue::ResizeBuffer(std::int64_t size) {
   if (size <= 0 || size > capacityLimit_) return false;
-  void* resized = std::realloc(buffer_.get(), static_cast<std::size_t>(size));
+  if (size > capacity_ && size <= allocated_) {
+    capacity_ = static_cast<std::int32_t>(size);
+    return true;
+  }
+  // Growth steps are linear, so a long burst would otherwise move the whole
+  // buffer on each step; allocating half again ahead keeps the copies few.
+  // Shrinks give back everything above the new size.
+  std::int64_t allocate = size;
+  if (size > capacity_) {
+    allocate = std::min<std::int64_t>(std::max(size, allocated_ + allocated_ / 2), capacityLimit_);
+  }
+  void* resized = std::realloc(buffer_.get(), static_cast<std::size_t>(allocate));
+  if (resized == nullptr && allocate > size) {
+    allocate = size;
+    resized = std::realloc(buffer_.get(), static_cast<std::size_t>(allocate));
+  }
   if (resized == nullptr) return false;
   (void)buffer_.release();
   buffer_.reset(static_cast<unsigned char*>(resized));
   capacity_ = static_cast<std::int32_t>(size);
+  allocated_ = allocate;
   return true;
+}
+
+bool TextQueue::ReclaimPaysOff() const { return readOffset_ >= writeOffset_ - readOffset_; }
+
+void TextQueue::Reclaim() {
+  const std::int32_t queued = writeOffset_ - readOffset_;
+  if (queued > 0) std::memmove(buffer_.get(), buffer_.get() + readOffset_, queued);
+  writeOffset_ = queued;
+  readOffset_ = 0;
 }
 
 bool TextQueue::EnsureRoom(std::int32_t need) {
   if (need <= 0) return true;
-  if (readOffset_ > 0) {
-    const std::int32_t queued = writeOffset_ - readOffset_;
-    if (queued > 0) std::memmove(buffer_.get(), buffer_.get() + readOffset_, queued);
-    writeOffset_ = queued;
-    readOffset_ = 0;
+  if (readOffset_ > 0 && ReclaimPaysOff()) {
+    Reclaim();
     if (capacity_ - writeOffset_ >= need) return true;
   }
-  // Linear growth: the need plus one step, never doubling. The sum is taken in
-  // 64 bits so a size past the 32-bit capacity is refused, not wrapped.
+  // Growth is linear: the need plus one step. The sum is taken in 64 bits so a
+  // size past the 32-bit capacity is refused, not wrapped.
   return ResizeBuffer(std::int64_t{need} + capacity_ + growStep_);
 }
 
 void TextQueue::Compact() {
-  if (readOffset_ > 0) {
-    const std::int32_t queued = writeOffset_ - readOffset_;
-    if (queued > 0) std::memmove(buffer_.get(), buffer_.get() + readOffset_, queued);
-    writeOffset_ = queued;
-    readOffset_ = 0;
-  }
-  // Called from a pop only once readOffset >= growStep, so this shrinks. A
-  // resize that fails leaves the larger buffer, which is still correct.
+  if (readOffset_ > 0) Reclaim();
+  // From a pop this runs only once readOffset >= growStep, so it shrinks. A
+  // resize that fails leaves the old buffer, which is still correct.
   (void)ResizeBuffer(std::int64_t{writeOffset_} + growStep_);
 }
 
@@ -169,7 +172,10 @@ bool TextQueue::Pop(Take take) {
   if (!take(at + kLengthBytes, n)) return false;
   readOffset_ += kLengthBytes + std::max(n, 0);
   count_.store(count_.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
-  if (readOffset_ >= growStep_) Compact();
+  // Moving the queued bytes is only worth it once at least as many bytes have
+  // been consumed: each byte moved is then paid for by a byte popped, and a
+  // long backlog is not moved again on every step of the reader.
+  if (readOffset_ >= growStep_ && ReclaimPaysOff()) Compact();
   return true;
 }
 

@@ -42,31 +42,32 @@ class TextQueue {
 
   static constexpr std::int32_t kDefaultGrowStep = 0x10000;
   static constexpr std::int32_t kMinGrowStep = 1024;
-  // Tries on a busy lock before the caller sleeps on it. The writers hold the
-  // lock for one small copy, so a short spin usually wins it without a sleep.
-  static constexpr int kSpinCount = 4000;
   // The largest buffer the queue will ask for: sizes and offsets are 32-bit
   // signed, so a buffer that would pass this is a push that found no room.
   static constexpr std::int32_t kMaxCapacity = INT32_MAX;
 
   // Sets the queue up with a kDefaultGrowStep-byte buffer. capacityLimit caps
-  // the buffer size; asking for more counts as memory that cannot be had, which
-  // lets tests reach the no-room paths. When even the first buffer cannot be
-  // had, the queue starts with capacity 0 and tries again on the first push.
+  // the memory the buffer may take; asking for more counts as memory that
+  // cannot be had, which lets tests reach the no-room paths. When even the
+  // first buffer cannot be had, the queue starts with capacity 0 and tries
+  // again on the first push.
   explicit TextQueue(std::int32_t capacityLimit = kMaxCapacity);
   ~TextQueue();
 
   TextQueue(const TextQueue&) = delete;
   TextQueue& operator=(const TextQueue&) = delete;
 
-  // Makes room for need more bytes after the last queued item, first by moving
-  // the queued items to the front, then by growing the buffer to
-  // need + capacity + growStep. Caller holds the lock and calls it when the
-  // item does not fit. False when the buffer cannot grow (buffer unchanged).
+  // Makes room for need more bytes after the last queued item. Consumed space
+  // is reclaimed first (the queued items move to the front) when it is at
+  // least as large as what is still queued; otherwise, or when that is not
+  // enough, the buffer grows to need + capacity + growStep. Caller holds the
+  // lock and calls it when the item does not fit. False when the buffer
+  // cannot grow (buffer unchanged).
   [[nodiscard]] bool EnsureRoom(std::int32_t need);
   // Moves the queued items to the front and resizes the buffer to the queued
-  // bytes + growStep. Caller holds the lock. When the resize cannot be done the
-  // buffer keeps its size; the capacity always tells the real size.
+  // bytes + growStep. Caller holds the lock. A pop runs it once readOffset
+  // reaches growStep and the consumed bytes are at least the queued bytes.
+  // When the resize cannot be done the buffer keeps its size.
   void Compact();
   // growStep = step with a floor of kMinGrowStep, or kDefaultGrowStep when
   // absent; a buffer smaller than that grows to it. False when it cannot grow;
@@ -78,7 +79,7 @@ class TextQueue {
   void Clear();
   // Enter and leave the queue's re-entrant lock. Every Lock needs one Unlock on
   // the same thread.
-  void Lock();
+  void Lock() { mutex_.lock(); }
   void Unlock() { mutex_.unlock(); }
   // The same, so std::lock_guard and std::scoped_lock can hold the lock.
   void lock() { Lock(); }
@@ -126,7 +127,9 @@ class TextQueue {
   [[nodiscard]] bool PopBytes(std::vector<std::uint8_t>& bytes);
 
   // Read-only views of the buffer's bookkeeping, taken under the lock; for
-  // tests and diagnostics.
+  // tests and diagnostics. Capacity is the size the growth and shrink rules
+  // give; while the buffer grows its allocation may run up to half again
+  // ahead of it, and every shrink trims the allocation back to it.
   [[nodiscard]] std::int32_t Capacity();
   [[nodiscard]] std::int32_t GrowStep();
   [[nodiscard]] std::int32_t ReadOffset();
@@ -143,6 +146,11 @@ class TextQueue {
   // Resizes the buffer to size bytes; false (buffer unchanged) when the memory
   // cannot be had or size passes the limit.
   bool ResizeBuffer(std::int64_t size);
+  // True when the consumed bytes are at least the queued bytes, so moving the
+  // queued bytes to the front costs no more than the space it wins.
+  bool ReclaimPaysOff() const;
+  // Moves the queued bytes to the front of the buffer.
+  void Reclaim();
   bool Push(const void* payload, std::size_t length, bool unique, PayloadEquals equals);
   // Takes the oldest item: hands its payload to take, then consumes it. False
   // on an empty queue or when take answers false (the item then stays queued).
@@ -153,6 +161,8 @@ class TextQueue {
   std::unique_ptr<unsigned char, FreeDeleter> buffer_;
   const std::int32_t capacityLimit_;
   std::int32_t capacity_ = 0;
+  // Bytes actually allocated: capacity_ or, while growing, up to half again.
+  std::int64_t allocated_ = 0;
   std::int32_t growStep_ = kDefaultGrowStep;
   std::int32_t writeOffset_ = 0;
   std::int32_t readOffset_ = 0;

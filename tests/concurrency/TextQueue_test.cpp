@@ -281,18 +281,36 @@ TEST(TextQueue, ALongTextGrowsTheBufferInOneStep) {
   EXPECT_EQ(popped, text);
 }
 
-TEST(TextQueue, APushFirstReclaimsConsumedSpace) {
-  TextQueue queue;
+// A push that does not fit moves the queued items to the front when the
+// consumed bytes are at least the queued bytes; otherwise it grows the buffer
+// rather than move a long backlog to win a little space.
+TEST(TextQueue, APushThatDoesNotFitReclaimsOrGrows) {
+  struct Case {
+    const char* name;
+    int popsFirst;
+    std::int32_t capacity;
+    std::int32_t readOffset;
+    std::int32_t writeOffset;
+  };
+  const std::vector<Case> cases = {
+      {"nothing consumed", 0, 4096 + kStep + kStep, 0, 17 * 4096},
+      {"less consumed than queued", 1, 4096 + kStep + kStep, 4096, 17 * 4096},
+      {"as much consumed as queued", 8, kStep, 0, 9 * 4096},
+  };
   const std::string item(4096 - 4, 'a');  // 4096-byte records: 16 fill the buffer
-  for (int k = 0; k < 16; ++k) ASSERT_TRUE(queue.PushText(item));
-  ASSERT_EQ(queue.WriteOffset(), kStep);
-  std::string popped;
-  ASSERT_TRUE(queue.PopText(popped));
-  ASSERT_TRUE(queue.PushText(item));  // fits once the first record's bytes are reclaimed
-  EXPECT_EQ(queue.Capacity(), kStep);
-  EXPECT_EQ(queue.ReadOffset(), 0);
-  EXPECT_EQ(queue.WriteOffset(), kStep);
-  EXPECT_EQ(queue.Count(), 16);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextQueue queue;
+    for (int k = 0; k < 16; ++k) ASSERT_TRUE(queue.PushText(item));
+    ASSERT_EQ(queue.WriteOffset(), kStep);
+    std::string popped;
+    for (int k = 0; k < c.popsFirst; ++k) ASSERT_TRUE(queue.PopText(popped));
+    ASSERT_TRUE(queue.PushText(item));
+    EXPECT_EQ(queue.Capacity(), c.capacity);
+    EXPECT_EQ(queue.ReadOffset(), c.readOffset);
+    EXPECT_EQ(queue.WriteOffset(), c.writeOffset);
+    EXPECT_EQ(queue.Count(), 17 - c.popsFirst);
+  }
 }
 
 TEST(TextQueue, APopPastTheGrowStepCompactsAndShrinks) {
@@ -313,6 +331,29 @@ TEST(TextQueue, APopPastTheGrowStepCompactsAndShrinks) {
   for (int k = 16; k < 20; ++k) {
     ASSERT_TRUE(queue.PopText(popped));
     EXPECT_EQ(popped, item + std::to_string(k % 10));
+  }
+}
+
+// Past growStep with more still queued than consumed, the pop leaves the
+// backlog where it is; the pop that brings the consumed bytes up to the queued
+// bytes moves it and shrinks the buffer.
+TEST(TextQueue, CompactionWaitsUntilTheMoveIsPaidFor) {
+  TextQueue queue;
+  const std::string item(4096 - 4, 'c');  // 4096-byte records
+  for (int k = 0; k < 40; ++k) ASSERT_TRUE(queue.PushText(item + std::to_string(k % 10)));
+  // Grown twice by need + step: at the 16th record and at the 33rd.
+  ASSERT_EQ(queue.Capacity(), 4097 + (4097 + kStep + kStep) + kStep);
+  std::string popped;
+  for (int k = 0; k < 17; ++k) ASSERT_TRUE(queue.PopText(popped));
+  EXPECT_EQ(queue.ReadOffset(), 17 * 4097);  // past the step, but 23 records queued
+
+  for (int k = 17; k < 20; ++k) ASSERT_TRUE(queue.PopText(popped));
+  EXPECT_EQ(queue.ReadOffset(), 0);  // 20 consumed, 20 queued
+  EXPECT_EQ(queue.WriteOffset(), 20 * 4097);
+  EXPECT_EQ(queue.Capacity(), 20 * 4097 + kStep);
+  for (int k = 20; k < 40; ++k) {
+    ASSERT_TRUE(queue.PopText(popped));
+    ASSERT_EQ(popped, item + std::to_string(k % 10));
   }
 }
 
