@@ -1,0 +1,297 @@
+#include "json/ScriptJson.h"
+
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <utility>
+
+#include "json/JsonScript.h"
+#include "json/ScriptLiteral.h"
+#include "json/ScriptPath.h"
+#include "text/NumberText.h"
+#include "text/ScriptEngine.h"
+#include "text/TextHelpers.h"
+
+namespace veltrane {
+namespace {
+
+// The engine variable that holds the value. Every object has its own
+// engine, so all of them can use the same name.
+constexpr std::string_view kName = "da";
+
+// Split on the list separator, and the two escapes that keep a "," or "%"
+// inside a member name from being read as a separator. Both are ASCII bytes
+// that never stand as the second byte of a GBK character.
+constexpr std::string_view kKeyListSeparator = ",";
+
+std::optional<std::string> Join(std::string_view path, PathJoin join) {
+  return ScriptPath::Join(kName, path, join);
+}
+
+// A number as script source: the shortest text that reads back as the same
+// double, with the engine's names for the values that have no digits.
+std::string NumberSource(double number) {
+  if (std::isnan(number)) return "NaN";
+  if (std::isinf(number)) return number > 0 ? "Infinity" : "-Infinity";
+  char buffer[32];
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, number);
+  if (ec != std::errc()) return "NaN";
+  return std::string(buffer, end);
+}
+
+// A caller's value as a string literal, or as script code when raw is set.
+std::string ValueSource(std::string_view value, bool raw) {
+  return raw ? std::string(value) : ScriptLiteral(value);
+}
+
+std::string UnescapeKey(std::string_view piece) {
+  std::string key = ReplaceText(piece, "%2C", ",");
+  return ReplaceText(key, "%25", "%");
+}
+
+}  // namespace
+
+ScriptJson::ScriptJson() { CreateEngine(); }
+
+ScriptJson::ScriptJson(std::shared_ptr<ScriptEngine> engine) : engine_(std::move(engine)) {}
+
+ScriptJson::~ScriptJson() = default;
+
+ScriptJson::ScriptJson(ScriptJson&& other) noexcept = default;
+
+ScriptJson& ScriptJson::operator=(ScriptJson&& other) noexcept = default;
+
+ScriptJson ScriptJson::Copy() const { return ScriptJson(engine_); }
+
+bool ScriptJson::CreateEngine() {
+  auto engine = std::make_shared<ScriptEngine>();
+  std::string declare = "var ";
+  declare += kName;
+  declare += "={}";
+  if (!engine->IsOpen() || !engine->SetLanguage("JavaScript") || !engine->AddCode(JsonScript()) ||
+      !engine->Eval(declare)) {
+    engine_.reset();
+    return false;
+  }
+  engine_ = std::move(engine);
+  return true;
+}
+
+bool ScriptJson::Parse(std::string_view text) {
+  if (!engine_ || !CreateEngine()) return false;
+  // A text that is no JSON leaves the value undefined rather than null, so
+  // that ToText of it, like every other read, gives empty text.
+  std::string code = "var ";
+  code += kName;
+  code += "=undefined;";
+  if (text.size() <= kMaxParseTextBytes) {
+    code += kName;
+    code += "=JSON.parse(";
+    AppendScriptLiteral(code, text);
+    code += ')';
+  }
+  // The result is not needed: a throwing JSON.parse leaves the variable as
+  // it was set before it.
+  (void)engine_->AddCode(code);
+  return engine_->EvalBool("null !=" + std::string(kName));
+}
+
+std::string ScriptJson::ToText() const {
+  if (!engine_) return {};
+  return engine_->EvalText("JSON.stringify(" + std::string(kName) + ")");
+}
+
+bool ScriptJson::SetText(std::string_view path, std::string_view value, bool asJson) {
+  auto member = Join(path, PathJoin::kPlain);
+  if (!engine_ || !member) return false;
+  // JSON text is parsed, not evaluated: it may come from outside, and as
+  // script code it could do anything the engine can, loop for ever
+  // included.
+  std::string code = *member + "=";
+  if (asJson) {
+    code += "JSON.parse(";
+    AppendScriptLiteral(code, value.empty() ? std::string_view("{}") : value);
+    code += ')';
+  } else {
+    AppendScriptLiteral(code, value);
+  }
+  return engine_->Eval(code);
+}
+
+bool ScriptJson::SetEval(std::string_view path, std::string_view expression) {
+  auto member = Join(path, PathJoin::kPlain);
+  if (!engine_ || !member) return false;
+  return engine_->Eval(*member + "= eval(" + std::string(expression) + ")");
+}
+
+bool ScriptJson::SetNumber(std::string_view path, double number) {
+  auto member = Join(path, PathJoin::kPlain);
+  if (!engine_ || !member) return false;
+  return engine_->Eval(*member + "=" + NumberSource(number));
+}
+
+double ScriptJson::GetNumber(std::string_view path) const {
+  auto member = Join(path, PathJoin::kPlain);
+  if (!engine_ || !member) return 0;
+  return engine_->EvalNumber(*member);
+}
+
+std::string ScriptJson::GetJson(std::string_view path) const {
+  auto member = Join(path, PathJoin::kPlain);
+  if (!engine_ || !member) return {};
+  return engine_->EvalText("JSON.stringify(" + *member + ")");
+}
+
+std::string ScriptJson::GetText(std::string_view path, bool asJson) const {
+  auto member = Join(path, PathJoin::kMember);
+  if (!engine_ || !member) return {};
+  if (asJson) return engine_->EvalText("JSON.stringify(" + *member + ")");
+  // A number reads in the engine's own decimal form, the same text that
+  // reading it as a number and formatting that would give.
+  return engine_->EvalText(*member);
+}
+
+ScriptJson ScriptJson::ObjectFromReader(const std::optional<std::string>& reader) const {
+  // The new object's own engine comes first, as every made object has one;
+  // Parse then replaces it by a fresh one holding the copy.
+  ScriptJson object;
+  std::string json;
+  if (engine_ && reader) json = engine_->EvalText("JSON.stringify(" + *reader + ")");
+  object.Parse(json);
+  return object;
+}
+
+ScriptJson ScriptJson::GetObject(std::string_view path) const {
+  return ObjectFromReader(Join(path, PathJoin::kMember));
+}
+
+int ScriptJson::GetCount(std::string_view path) const {
+  auto target = Join(path, PathJoin::kTargetB);
+  if (!engine_ || !target) return 0;
+  double count = std::trunc(engine_->EvalNumber("get__count(" + *target + ")"));
+  // A value without members (null, a number) walks to -2.
+  if (!(count > 0)) return 0;
+  return count >= static_cast<double>(INT_MAX) ? INT_MAX : static_cast<int>(count);
+}
+
+bool ScriptJson::Push(std::string_view value, std::string_view path, bool raw) {
+  auto target = Join(path, PathJoin::kTarget);
+  if (!engine_ || !target) return false;
+  const std::string& t = *target;
+  return engine_->Eval("if (Object.prototype.toString.call(" + t + ") != '[object Array]') { " + t +
+                       "=new Array();} " + t + ".push(" + ValueSource(value, raw) + ")");
+}
+
+ScriptJson ScriptJson::GetElementObject(std::int64_t index, std::string_view path) const {
+  auto target = Join(path, PathJoin::kTarget);
+  if (!target) return ObjectFromReader(std::nullopt);
+  return ObjectFromReader(*target + "[" + std::to_string(index) + "]");
+}
+
+std::string ScriptJson::GetElement(std::int64_t index, std::string_view path, bool asJson) const {
+  auto target = Join(path, PathJoin::kTarget);
+  if (!engine_ || !target) return {};
+  std::string element = *target + "[" + std::to_string(index) + "]";
+  if (asJson) return engine_->EvalText("JSON.stringify(" + element + ")");
+  return engine_->EvalText(element);
+}
+
+bool ScriptJson::SetElement(std::int64_t index, std::string_view value, bool raw) {
+  if (!engine_) return false;
+  return engine_->Eval(std::string(kName) + "[" + std::to_string(index) +
+                       "]=" + ValueSource(value, raw));
+}
+
+bool ScriptJson::RemoveAt(std::int64_t index) {
+  if (!engine_) return false;
+  return engine_->Eval(std::string(kName) + ".splice(" + std::to_string(index) + ",1)");
+}
+
+bool ScriptJson::RemoveAtPath(std::string_view path) {
+  // Only "base[i]" is taken, i being the last part of the path: a path
+  // with more after the index, or with another kind of last part, would
+  // otherwise remove an element nobody named.
+  auto parsed = ScriptPath::Read(path);
+  if (!engine_ || !parsed || parsed->Segments().size() < 2) return false;
+  const ScriptPath::Segment& last = parsed->Segments().back();
+  if (last.integer.empty()) return false;
+  std::string_view base = path.substr(0, last.sourceBegin);
+  std::string json = GetText(base, true);
+  if (json.empty()) return false;
+  ScriptJson array;
+  if (!array.Parse(json) || !array.RemoveAt(TextToInt64(last.integer))) return false;
+  return SetText(base, array.ToText(), true);
+}
+
+bool ScriptJson::Delete(std::string_view path) {
+  auto member = Join(path, PathJoin::kPlain);
+  if (!engine_ || !member) return false;
+  return engine_->Eval("delete " + *member);
+}
+
+void ScriptJson::Reset(int typeCode) {
+  if (!engine_) return;
+  if (typeCode == kTypeNull || typeCode == kTypeObject) {
+    (void)engine_->Eval("var " + std::string(kName) + "={}");
+  } else if (typeCode == kTypeArray) {
+    (void)engine_->Eval("var " + std::string(kName) + "=new Array()");
+  }
+}
+
+bool ScriptJson::SetRoot(std::string_view value, bool raw) {
+  if (!engine_) return false;
+  return engine_->Eval(std::string(kName) + "=" + ValueSource(value, raw));
+}
+
+bool ScriptJson::Has(std::string_view path) const {
+  auto member = Join(path, PathJoin::kPlain);
+  if (!engine_ || !member) return false;
+  return engine_->EvalBool(*member + " !=null");
+}
+
+int ScriptJson::GetKeys(std::vector<std::string>& keys, std::string_view path) const {
+  keys.clear();
+  auto target = Join(path, PathJoin::kTargetB);
+  if (!engine_ || !target) return 0;
+  // The two prototype members are left out by name, not cut out of the
+  // joined list as text, and "%" and "," inside a name are escaped: a name
+  // such as "xparseJSON" or "a,b" then comes back whole.
+  std::string list =
+      engine_->EvalText("var ary=''; for (var key in " + *target +
+                        ") {if (key!='toJSONString' && key!='parseJSON') "
+                        "ary=ary+ String(key).replace(/%/g,'%25').replace(/,/g,'%2C')+',';} ary");
+  (void)engine_->Eval("ary=null");
+  size_t begin = 0;
+  while (begin < list.size()) {
+    size_t end = list.find(kKeyListSeparator, begin);
+    if (end == std::string::npos) end = list.size();
+    keys.push_back(UnescapeKey(std::string_view(list).substr(begin, end - begin)));
+    begin = end + kKeyListSeparator.size();
+  }
+  return static_cast<int>(keys.size());
+}
+
+int ScriptJson::GetType(std::string_view path) const {
+  auto target = Join(path, PathJoin::kTarget);
+  if (!engine_ || !target) return kTypeOther;
+  const std::string& t = *target;
+  if (engine_->EvalBool(t + "==null")) return kTypeNull;
+  std::string type = engine_->EvalText("typeof (" + t + ")");
+  if (type == "string") return kTypeString;
+  if (type == "number") return kTypeNumber;
+  if (type == "boolean") return kTypeBoolean;
+  if (type == "object") {
+    return engine_->EvalText("JSON.stringify(" + t + ")").starts_with("[") ? kTypeArray
+                                                                           : kTypeObject;
+  }
+  return kTypeOther;
+}
+
+bool ScriptJson::ClearRoot() {
+  if (!engine_) return false;
+  return engine_->Eval(std::string(kName) + "={}");
+}
+
+std::shared_ptr<ScriptEngine> ScriptJson::GetEngine() const { return engine_; }
+
+}  // namespace veltrane

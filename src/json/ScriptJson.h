@@ -1,0 +1,163 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace veltrane {
+
+class ScriptEngine;
+
+// One JSON value kept inside a script engine (ScriptEngine, Duktape) in the
+// global variable "da", read and changed by short statements built from
+// fixed pieces and the caller's path. The Tmall probe loads a page's item
+// data with Parse and reads it with GetText and GetObject + ToText.
+//
+// Paths are member paths in the engine's own syntax ("item.title",
+// "skuCore.sku2info['0'].quantity", "[0].name"), checked by ScriptPath: a
+// path can only name members to read or write, never call or compute
+// anything; a path that is not such a chain fails like a statement the
+// engine cannot run. Texts that become values (SetText without asJson, Push,
+// SetElement and SetRoot without raw, and the text given to Parse) go in as
+// ScriptLiteral string literals, so they are taken as data whatever they
+// hold. Two kinds of argument are script code on purpose and run in this
+// object's engine as written: the expression of SetEval and a value given
+// with raw set. Never pass text from outside through them.
+//
+// Results: text (GBK), a double or a boolean; a statement that fails gives
+// empty text, 0 or false, and a setter that fails leaves the value as it
+// was. Nothing throws. A missing member, or one below a missing member,
+// reads as empty text / 0 / false.
+//
+// Engines: the constructor makes one (Init), and Parse, GetObject and
+// GetElementObject make fresh ones, so every object holds its own value. An
+// object made by Copy shares the engine of its source through a shared_ptr;
+// the engine lives as long as any object or GetEngine caller holds it. When
+// no engine can be made, every operation gives its failure result.
+//
+// Threads: an object, its copies and its engine are made, used and
+// destroyed on one thread. Different objects may live on different threads.
+// Movable; a moved-from object has no engine. Not copyable except through
+// Copy, which shares the engine rather than the value.
+class ScriptJson {
+ public:
+  // Type codes of GetType, also taken by Reset.
+  static constexpr int kTypeNull = 0;  // null, undefined or a missing member
+  static constexpr int kTypeBoolean = 1;
+  static constexpr int kTypeNumber = 2;
+  static constexpr int kTypeObject = 4;
+  static constexpr int kTypeArray = 5;
+  static constexpr int kTypeString = 6;
+  static constexpr int kTypeOther = -1;  // anything else, or a path that cannot be read
+
+  // Texts handed to Parse above this size are refused (Parse gives 0): the
+  // literal that carries a text into the engine can be six times its size,
+  // and item data is far smaller.
+  static constexpr size_t kMaxParseTextBytes = 16u << 20;
+
+  // Init: an engine holding the empty object.
+  ScriptJson();
+  // Destroy: drops this object's reference to its engine.
+  ~ScriptJson();
+  ScriptJson(ScriptJson&& other) noexcept;
+  ScriptJson& operator=(ScriptJson&& other) noexcept;
+  ScriptJson(const ScriptJson&) = delete;
+  ScriptJson& operator=(const ScriptJson&) = delete;
+
+  // A second object on the same engine: changes through either are seen by
+  // both, until one of them runs Parse (which gives it a fresh engine).
+  [[nodiscard]] ScriptJson Copy() const;
+
+  // Replaces the engine by a new one that has the JSON script and the empty
+  // object as value. False (and no engine) when it cannot be made.
+  bool CreateEngine();
+
+  // Fresh engine, then `text` (GBK JSON) as the value. 1 (true) when the
+  // value is then neither null nor undefined. Text that is not JSON, is
+  // nested too deeply for the engine, or exceeds kMaxParseTextBytes leaves
+  // the value undefined and gives false. An object without an engine stays
+  // without one.
+  bool Parse(std::string_view text);
+
+  // The whole value as JSON text; empty when the value is undefined (also
+  // after a failed Parse).
+  [[nodiscard]] std::string ToText() const;
+
+  // Sets the member at `path` to `value` as a string; with asJson, `value`
+  // is JSON text (empty counts as "{}") and the member gets the parsed
+  // value, or stays as it was when the text is not JSON. False when the
+  // statement fails.
+  bool SetText(std::string_view path, std::string_view value, bool asJson = false);
+  // Sets the member at `path` to eval(expression). `expression` is script
+  // code: never outside text.
+  bool SetEval(std::string_view path, std::string_view expression);
+  bool SetNumber(std::string_view path, double number);
+
+  // The member as a number (the engine's Number(); 0 for none).
+  [[nodiscard]] double GetNumber(std::string_view path) const;
+  // The member as JSON text; empty for a missing member.
+  [[nodiscard]] std::string GetJson(std::string_view path) const;
+  // The member as text (a string as it is, a number in the engine's decimal
+  // form, true/false, an array's elements joined by ","); with asJson as
+  // JSON text. The path may start with "["; an empty path gives empty text
+  // (ToText reads the whole value).
+  [[nodiscard]] std::string GetText(std::string_view path, bool asJson = false) const;
+  // A new object holding a copy of the member (a path may start with "[").
+  // A missing member gives an object whose value is undefined (ToText
+  // empty).
+  [[nodiscard]] ScriptJson GetObject(std::string_view path) const;
+  // Number of members or elements of the value at `path` (the whole value
+  // when empty; a path may start with "["); 0 for anything without members.
+  [[nodiscard]] int GetCount(std::string_view path = {}) const;
+
+  // Makes the value at `path` (the whole value when empty) an array unless
+  // it is one, and appends `value` as a string, or with raw as the value of
+  // the script expression `value`.
+  bool Push(std::string_view value, std::string_view path = {}, bool raw = false);
+  // As GetObject, for element `index` of the array at `path`.
+  [[nodiscard]] ScriptJson GetElementObject(std::int64_t index, std::string_view path = {}) const;
+  // Element `index` of the array at `path` as text, or with asJson as JSON.
+  [[nodiscard]] std::string GetElement(std::int64_t index, std::string_view path = {},
+                                       bool asJson = false) const;
+  // Sets element `index` of the whole value to `value` as a string, or with
+  // raw to the value of the script expression `value`.
+  bool SetElement(std::int64_t index, std::string_view value, bool raw = false);
+  // Removes element `index` of the whole value, which must be an array.
+  bool RemoveAt(std::int64_t index);
+  // Removes element i of the array at base, for a path "base[i]" with i a
+  // whole number. False, and nothing changed, for any other path or when
+  // base is no array.
+  bool RemoveAtPath(std::string_view path);
+  bool Delete(std::string_view path);
+  // 0 or 4: the empty object; 5: the empty array; other codes change nothing.
+  void Reset(int typeCode);
+  // The whole value becomes `value` as a string, or with raw the value of
+  // the script expression `value`.
+  bool SetRoot(std::string_view value, bool raw = false);
+  // True when the member exists and is neither null nor undefined.
+  [[nodiscard]] bool Has(std::string_view path) const;
+  // Replaces `keys` by the member names of the value at `path` (the whole
+  // value when empty; a path may start with "[") in the engine's order;
+  // returns their number.
+  int GetKeys(std::vector<std::string>& keys, std::string_view path = {}) const;
+  // Type code of the value at `path` (the whole value when empty).
+  [[nodiscard]] int GetType(std::string_view path = {}) const;
+  // The whole value becomes the empty object.
+  bool ClearRoot();
+  // Another reference to this object's engine (empty when it has none).
+  [[nodiscard]] std::shared_ptr<ScriptEngine> GetEngine() const;
+
+ private:
+  explicit ScriptJson(std::shared_ptr<ScriptEngine> engine);
+
+  // A new object that holds a copy of the value that `reader` reads in this
+  // engine (undefined when the reader is refused or reads nothing).
+  [[nodiscard]] ScriptJson ObjectFromReader(const std::optional<std::string>& reader) const;
+
+  std::shared_ptr<ScriptEngine> engine_;
+};
+
+}  // namespace veltrane
