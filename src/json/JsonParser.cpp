@@ -3,6 +3,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "json/JsonNumbers.h"
 #include "json/JsonPool.h"
 #include "json/MemberTable.h"
@@ -21,7 +25,10 @@ constexpr size_t kNone = static_cast<size_t>(-1);
 constexpr int32_t kExpectKey = 1;
 constexpr int32_t kExpectValue = 2;
 constexpr int32_t kJustClosed = 3;
-constexpr size_t kInitialStack = 1024;
+// Open containers live in the run itself up to this depth, so a small
+// document needs no stack block; deeper nesting moves them to the pool.
+constexpr size_t kInlineStack = 64;
+constexpr size_t kPoolStack = 1024;
 
 struct StackEntry {
   NodeRecord* node;
@@ -37,6 +44,25 @@ int HexDigit(char16_t c) {
 
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
+// Index of the first unit in from..end that is a or b, or end. Strings are
+// most of a document, so the runs between quotes and backslashes are passed
+// eight units at a time.
+const Unit* FindEither(const Unit* from, const Unit* end, char16_t a, char16_t b) {
+#if defined(__SSE2__)
+  const __m128i va = _mm_set1_epi16(static_cast<short>(a));
+  const __m128i vb = _mm_set1_epi16(static_cast<short>(b));
+  while (end - from >= 8) {
+    __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    __m128i hit = _mm_or_si128(_mm_cmpeq_epi16(units, va), _mm_cmpeq_epi16(units, vb));
+    int mask = _mm_movemask_epi8(hit);
+    if (mask != 0) return from + (__builtin_ctz(static_cast<unsigned>(mask)) >> 1);
+    from += 8;
+  }
+#endif
+  while (from < end && *from != a && *from != b) ++from;
+  return from;
+}
+
 // Unescapes n units of from into to. prev is the unit taken to stand before
 // the text (0: the text starts here), which decides whether \n gets a CR.
 // firstNul receives the output index of the first NUL, or kNone.
@@ -47,9 +73,17 @@ size_t UnescapeInto(const Unit* from, size_t n, Unit* to, bool decodeU, char16_t
   while (r < n) {
     char16_t c = from[r];
     if (c != u'\\') {
-      if (c == 0 && firstNul == kNone) firstNul = w;
-      to[w++] = c;
-      ++r;
+      // Copy the run up to the next backslash or NUL in one go.
+      size_t run = static_cast<size_t>(FindEither(from + r, from + n, u'\\', 0) - (from + r));
+      if (run == 0) {
+        if (firstNul == kNone) firstNul = w;
+        to[w++] = c;
+        ++r;
+        continue;
+      }
+      if (to + w != from + r) std::memmove(to + w, from + r, run * sizeof(char16_t));
+      w += run;
+      r += run;
       continue;
     }
     if (r + 1 >= n) {
@@ -153,7 +187,11 @@ class ParseRun {
   }
   bool Append(NodeRecord* array, NodeRecord* node);
   bool AddMember(NodeRecord* object, NodeRecord* node);
-  std::u16string_view UnescapeKey(size_t from, size_t length);
+  // Keys and a top-level token are unescaped in a scratch buffer sized to
+  // the largest seen so far, so a big document does not pay for a buffer as
+  // large as itself. Null when memory runs out.
+  char16_t* Scratch(size_t units);
+  bool UnescapeKey(size_t from, size_t length, std::u16string_view& key);
   size_t EscapeUnits(size_t i) const {
     size_t units = i + 1 < n_ && t_[i + 1] == u'u' ? 6 : 2;
     return units < n_ - i ? units : n_ - i;
@@ -171,7 +209,9 @@ class ParseRun {
   JsonPool* pool_;
   NodeArena arena_;
   char16_t* scratch_ = nullptr;
-  StackEntry* stack_ = nullptr;
+  size_t scratchUnits_ = 0;
+  StackEntry inlineStack_[kInlineStack];
+  StackEntry* stack_ = inlineStack_;
   size_t depth_ = 0;
   size_t capacity_ = 0;
   size_t pendingKeyFrom_ = kNone;
@@ -182,15 +222,7 @@ class ParseRun {
 
 JsonParser::Result ParseRun::Run() {
   JsonPool::Hold hold(*pool_);
-  stack_ = static_cast<StackEntry*>(pool_->Allocate(kInitialStack * sizeof(StackEntry)));
-  scratch_ =
-      n_ < (SIZE_MAX / 2 - 4) ? static_cast<char16_t*>(pool_->Allocate(2 * n_ + 4)) : nullptr;
-  if (!stack_ || !scratch_) {
-    pool_->Release(stack_);
-    pool_->Release(scratch_);
-    return {JsonParser::kNoMemory, 0};
-  }
-  capacity_ = kInitialStack;
+  capacity_ = kInlineStack;
   ClearNode(target_);
   int code = 0;
   for (size_t i = 0; i <= n_; ++i) {
@@ -209,7 +241,7 @@ JsonParser::Result ParseRun::Run() {
   }
   if (code == 0 && depth_ > 0) code = Fail(JsonParser::kUnclosed, n_ + 1);
   if (code != 0) ClearNode(target_);
-  pool_->Release(stack_);
+  if (stack_ != inlineStack_) pool_->Release(stack_);
   pool_->Release(scratch_);
   int position = code == 0 ? 0
                  : errorPosition_ > static_cast<size_t>(INT32_MAX)
@@ -256,12 +288,27 @@ bool ParseRun::AddMember(NodeRecord* object, NodeRecord* node) {
   return added.ok;
 }
 
-std::u16string_view ParseRun::UnescapeKey(size_t from, size_t length) {
+char16_t* ParseRun::Scratch(size_t units) {
+  if (units <= scratchUnits_) return scratch_;
+  size_t grown = units < 256 ? 256 : units;
+  if (grown > SIZE_MAX / sizeof(char16_t)) return nullptr;
+  auto* fresh = static_cast<char16_t*>(pool_->Allocate(grown * sizeof(char16_t)));
+  if (!fresh) return nullptr;
+  pool_->Release(scratch_);
+  scratch_ = fresh;
+  scratchUnits_ = grown;
+  return scratch_;
+}
+
+bool ParseRun::UnescapeKey(size_t from, size_t length, std::u16string_view& key) {
+  char16_t* scratch = Scratch(length + 1);
+  if (!scratch) return false;
   size_t firstNul;
   size_t n =
-      UnescapeInto(t_ + from, length, reinterpret_cast<Unit*>(scratch_), decodeU_, 0, firstNul);
-  scratch_[n] = 0;
-  return std::u16string_view(scratch_, firstNul == kNone ? n : firstNul);
+      UnescapeInto(t_ + from, length, reinterpret_cast<Unit*>(scratch), decodeU_, 0, firstNul);
+  scratch[n] = 0;
+  key = std::u16string_view(scratch, firstNul == kNone ? n : firstNul);
+  return true;
 }
 
 NodeRecord* ParseRun::BuildNode(const Token& token, std::u16string_view key) {
@@ -404,7 +451,11 @@ int ParseRun::Open(size_t i, bool object) {
     if (!node || !Append(top.node, node)) return Fail(JsonParser::kNoMemory, i);
   } else {
     if (pendingKeyFrom_ == kNone) return Fail(JsonParser::kStructure, i);
-    node = BuildNode(empty, UnescapeKey(pendingKeyFrom_, pendingKeyLength_));
+    std::u16string_view key;
+    if (!UnescapeKey(pendingKeyFrom_, pendingKeyLength_, key)) {
+      return Fail(JsonParser::kNoMemory, i);
+    }
+    node = BuildNode(empty, key);
     pendingKeyFrom_ = kNone;
     pendingKeyLength_ = 0;
     if (!node || !AddMember(top.node, node)) return Fail(JsonParser::kNoMemory, i);
@@ -422,6 +473,7 @@ int ParseRun::TopLevel(size_t i) {
   ResetNode(target_, token.type);
   switch (token.type) {
     case kJsonString: {
+      if (!Scratch(token.length)) return Fail(JsonParser::kNoMemory, i);
       size_t firstNul;
       size_t n = UnescapeInto(token.text + 1, token.length - 1, reinterpret_cast<Unit*>(scratch_),
                               decodeU_, token.text[0], firstNul);
@@ -468,7 +520,9 @@ int ParseRun::StoreMember(NodeRecord* object, size_t keyFrom, size_t keyLength, 
   Token token;
   int code = Classify(from, length, token);
   if (code != 0) return Fail(code, from);
-  NodeRecord* node = BuildNode(token, UnescapeKey(keyFrom, keyLength));
+  std::u16string_view key;
+  if (!UnescapeKey(keyFrom, keyLength, key)) return Fail(JsonParser::kNoMemory, from);
+  NodeRecord* node = BuildNode(token, key);
   pendingKeyFrom_ = kNone;
   pendingKeyLength_ = 0;
   if (!node || !AddMember(object, node)) return Fail(JsonParser::kNoMemory, from);
@@ -497,8 +551,7 @@ int ParseRun::ScanArray(size_t& i) {
         continue;
       } else {
         // Ordinary units inside quotes in one run.
-        size_t j = i + 1;
-        while (j < n_ && t_[j] != quote && t_[j] != u'\\') ++j;
+        size_t j = static_cast<size_t>(FindEither(t_ + i + 1, t_ + n_, quote, u'\\') - t_);
         length += j - i;
         i = j;
         continue;
@@ -640,8 +693,7 @@ int ParseRun::ScanObject(size_t& i) {
           i += units;
           continue;
         } else {
-          size_t j = i + 1;
-          while (j < n_ && t_[j] != quote && t_[j] != u'\\') ++j;
+          size_t j = static_cast<size_t>(FindEither(t_ + i + 1, t_ + n_, quote, u'\\') - t_);
           length += j - i;
           i = j;
           continue;

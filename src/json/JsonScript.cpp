@@ -1,5 +1,9 @@
 #include "json/JsonScript.h"
 
+#include <string>
+
+#include "text/ScriptEngine.h"
+
 namespace veltrane {
 namespace {
 
@@ -7,9 +11,11 @@ namespace {
 // engine has no JSON of its own): no trailing commas, no reserved words of
 // the third edition as names, undefined and '' both taken for an unmatched
 // regex group.
-constexpr std::string_view kJsonScript =
-    R"JS(function get__count(c){var i=-2;for(v in c)i++;return i}
-if (typeof JSON !== 'object' || JSON === null) { JSON = {}; }
+constexpr std::string_view kCountScript =
+    "function get__count(c){var i=-2;for(v in c)i++;return i}\n";
+
+constexpr std::string_view kJsonObjectScript =
+    R"JS(if (typeof JSON !== 'object' || JSON === null) { JSON = {}; }
 (function () {
   var toText = Object.prototype.toString;
   var own = Object.prototype.hasOwnProperty;
@@ -186,14 +192,35 @@ if (typeof JSON !== 'object' || JSON === null) { JSON = {}; }
     }
   }
 })();
-if (typeof Object.prototype.toJSONString !== 'function') {
+)JS";
+
+constexpr std::string_view kPrototypeScript =
+    R"JS(if (typeof Object.prototype.toJSONString !== 'function') {
   Object.prototype.toJSONString = function (filter) { return JSON.stringify(this, filter); };
   Object.prototype.parseJSON = function (filter) { return JSON.parse(this, filter); };
 }
 )JS";
 
+// True when the engine lacks something the JSON part would install.
+constexpr std::string_view kLacksJson =
+    "typeof JSON !== 'object' || JSON === null || typeof JSON.stringify !== 'function' || "
+    "typeof JSON.parse !== 'function' || typeof Date.prototype.toJSON !== 'function'";
+
 }  // namespace
 
-std::string_view JsonScript() { return kJsonScript; }
+std::string_view JsonScript() {
+  static const std::string script =
+      std::string(kCountScript) + std::string(kJsonObjectScript) + std::string(kPrototypeScript);
+  return script;
+}
+
+bool LoadJsonScript(ScriptEngine& engine) {
+  if (!engine.AddCode(kCountScript)) return false;
+  // Every piece of the JSON part is guarded by "where missing", so in an
+  // engine that has them all it would install nothing; compiling it anyway
+  // costs more than making the engine's heap.
+  if (engine.EvalBool(kLacksJson) && !engine.AddCode(kJsonObjectScript)) return false;
+  return engine.AddCode(kPrototypeScript);
+}
 
 }  // namespace veltrane

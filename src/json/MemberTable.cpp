@@ -20,18 +20,26 @@ int32_t BucketOf(int32_t hash, int32_t bucketCount) {
 }
 
 bool SameKey(const NodeRecord* member, std::u16string_view key, int32_t hash) {
-  return member->keyHash == hash && static_cast<size_t>(member->keyLength) == key.size() &&
-         std::memcmp(member->key, key.data(), key.size() * sizeof(char16_t)) == 0;
+  if (member->keyHash != hash || static_cast<size_t>(member->keyLength) != key.size()) return false;
+  for (size_t k = 0; k < key.size(); ++k)
+    if (member->key[k] != key[k]) return false;
+  return true;
 }
 }  // namespace
 
 int32_t KeyHash(std::u16string_view key) {
+  // Two bytes per unit make h * 961 + high * 31 + low; four units at a time
+  // keep the multiply chain short.
+  auto weight = [](uint32_t unit) { return (unit >> 8) * 31 + (unit & 0xFF); };
+  constexpr uint32_t p1 = 961, p2 = p1 * p1, p3 = p2 * p1, p4 = p3 * p1;
   uint32_t h = 0;
-  for (size_t k = key.size(); k-- > 0;) {
-    uint32_t unit = key[k];
-    h = h * 31 + (unit >> 8);
-    h = h * 31 + (unit & 0xFF);
+  size_t k = key.size();
+  while (k >= 4) {
+    h = h * p4 + weight(key[k - 1]) * p3 + weight(key[k - 2]) * p2 + weight(key[k - 3]) * p1 +
+        weight(key[k - 4]);
+    k -= 4;
   }
+  while (k-- > 0) h = h * p1 + weight(key[k]);
   return static_cast<int32_t>(h);
 }
 

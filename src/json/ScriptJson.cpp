@@ -68,7 +68,7 @@ bool ScriptJson::CreateEngine() {
   std::string declare = "var ";
   declare += kName;
   declare += "={}";
-  if (!engine->IsOpen() || !engine->SetLanguage("JavaScript") || !engine->AddCode(JsonScript()) ||
+  if (!engine->IsOpen() || !engine->SetLanguage("JavaScript") || !LoadJsonScript(*engine) ||
       !engine->Eval(declare)) {
     engine_.reset();
     return false;
