@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,6 +30,9 @@ constexpr std::string_view kDefaultUserAgent =
 class WebRequestTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    // Requests honour the environment's proxy settings, as the system's own
+    // requests do; the simulator must be reached directly all the same.
+    setenv("no_proxy", "127.0.0.1,localhost", 1);
     shop_ = std::make_unique<ShopSimulator>();
     ASSERT_TRUE(shop_->Start());
   }
@@ -634,7 +638,10 @@ TEST_F(WebRequestTest, ManyThreadsAtOnce) {
 
 class WebRequestTlsTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(SetExtraCaFile("")); }
+  void SetUp() override {
+    setenv("no_proxy", "127.0.0.1,localhost", 1);
+    ASSERT_TRUE(SetExtraCaFile(""));
+  }
   void TearDown() override { (void)SetExtraCaFile(""); }
 };
 
