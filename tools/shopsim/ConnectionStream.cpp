@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <openssl/err.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -37,6 +38,10 @@ void AddressOf(const sockaddr_storage& address, std::string& ip, int& port) {
 ConnectionStream::ConnectionStream(int fd, SSL_CTX* tlsContext, StopSignal& stop,
                                    std::chrono::milliseconds ioTimeout)
     : fd_(fd), stop_(stop), ioTimeout_(ioTimeout) {
+  // cpp-httplib writes the head and the body separately; without this the
+  // body waits for the client's delayed acknowledgement.
+  const int yes = 1;
+  setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
   const int flags = fcntl(fd_, F_GETFL, 0);
   if (flags >= 0) fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
   if (tlsContext != nullptr) {

@@ -28,23 +28,26 @@ bool ShopSimulator::Start(const ShopSimulatorOptions& options) {
   auto server = std::make_unique<ShopServer>(*state_, std::move(context), options.workerThreads);
   if (!server->Start(options.port)) return false;
   tls_ = options.tls;
+  port_ = server->Port();
   server_ = std::move(server);
   return true;
 }
 
 void ShopSimulator::Stop() {
   if (!server_) return;
+  port_ = 0;
   server_->Stop();
   server_.reset();
 }
 
-bool ShopSimulator::IsRunning() const { return server_ != nullptr; }
+bool ShopSimulator::IsRunning() const { return port_ != 0; }
 
-int ShopSimulator::Port() const { return server_ ? server_->Port() : 0; }
+int ShopSimulator::Port() const { return port_; }
 
 std::string ShopSimulator::BaseUrl() const {
-  if (!server_) return {};
-  return std::string(tls_ ? "https" : "http") + "://127.0.0.1:" + std::to_string(Port());
+  const int port = port_;
+  if (port == 0) return {};
+  return std::string(tls_ ? "https" : "http") + "://127.0.0.1:" + std::to_string(port);
 }
 
 std::string ShopSimulator::CaFile() const { return certificates_->CaFile(); }

@@ -4,18 +4,20 @@
 // local port, for tests, benchmarks and the demo mode. Every host setting of
 // the program points at BaseUrl(). Binds 127.0.0.1 only.
 //
-// API (every member is thread-safe; Start and Stop are meant for one
-// controlling thread):
+// API (every member is thread-safe; Start, Stop and the destructor are meant
+// for one controlling thread):
 //   Start(options) -> bool   port 0 = a free port; tls; wrongNameCertificate
 //   Stop()                   releases hung and endless answers, joins every thread
 //   Port(), BaseUrl()        "http://127.0.0.1:PORT" or "https://127.0.0.1:PORT"
-//   CaFile(), CaPem()        the test CA that signed the server certificate (TLS only)
+//   CaFile(), CaPem()        the test CA that signed the server certificate (set by the
+//                            first TLS Start; read them after it returned)
 //   SetJdItem / JdItem, SetTmallItem / TmallItem   item states (UTF-8 texts)
 //   SetFault(scope, fault), ClearFault(scope), ClearFaults(), SetLatency(ms)
 //   SetPromoAccount(pin, ticket), SetPromoLink(url), SetPromoBody(bytes)
 //   SetProxyCredentials(user, password)
 //   Requests(), RequestsTo(prefix), ClearRequests(), PushPosts(), ClearPushPosts()
 //   Reset()                  forget items, faults, latency, promo, records
+// The logs keep the latest 50000 requests and 10000 push posts.
 // Items, faults and records survive Stop/Start; the CA lives as long as the
 // object (its file is removed by the destructor).
 //
@@ -76,6 +78,7 @@
 // Faults (SetFault) and latency (SetLatency) apply to every recorded endpoint;
 // the latest fault whose scope matches wins.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -140,8 +143,9 @@ class ShopSimulator {
  private:
   std::shared_ptr<ShopState> state_;
   std::unique_ptr<TestCertificates> certificates_;
-  std::unique_ptr<ShopServer> server_;
-  bool tls_ = false;
+  std::unique_ptr<ShopServer> server_;  // touched by Start and Stop only
+  std::atomic<int> port_{0};            // 0 when not running
+  std::atomic<bool> tls_{false};
 };
 
 }  // namespace veltrane

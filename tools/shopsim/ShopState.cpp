@@ -100,12 +100,13 @@ std::uint64_t ShopState::Record(RecordedRequest request) {
   std::lock_guard lock(mutex_);
   request.sequence = ++sequence_;
   requests_.push_back(std::move(request));
+  if (requests_.size() > kMostRequests) requests_.pop_front();
   return sequence_;
 }
 
 std::vector<RecordedRequest> ShopState::Requests() const {
   std::lock_guard lock(mutex_);
-  return requests_;
+  return {requests_.begin(), requests_.end()};
 }
 
 void ShopState::ClearRequests() {
@@ -116,11 +117,12 @@ void ShopState::ClearRequests() {
 void ShopState::AddPush(PushPost post) {
   std::lock_guard lock(mutex_);
   pushes_.push_back(std::move(post));
+  if (pushes_.size() > kMostPushes) pushes_.pop_front();
 }
 
 std::vector<PushPost> ShopState::PushPosts() const {
   std::lock_guard lock(mutex_);
-  return pushes_;
+  return {pushes_.begin(), pushes_.end()};
 }
 
 void ShopState::ClearPushPosts() {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -52,6 +53,11 @@ class ShopState {
   void SetProxyLogin(const std::string& user, const std::string& password);
   [[nodiscard]] ProxyLogin Proxy() const;
 
+  // The log keeps the latest requests and posts only, so a long demo run or
+  // benchmark does not grow without end; sequence numbers still count all.
+  static constexpr size_t kMostRequests = 50000;
+  static constexpr size_t kMostPushes = 10000;
+
   // Stores the request with the next sequence number and returns that number.
   std::uint64_t Record(RecordedRequest request);
   [[nodiscard]] std::vector<RecordedRequest> Requests() const;
@@ -75,9 +81,9 @@ class ShopState {
   std::chrono::milliseconds latency_{0};
   PromoSettings promo_;
   ProxyLogin proxy_;
-  std::vector<RecordedRequest> requests_;
+  std::deque<RecordedRequest> requests_;
   std::uint64_t sequence_ = 0;
-  std::vector<PushPost> pushes_;
+  std::deque<PushPost> pushes_;
 };
 
 }  // namespace veltrane
