@@ -3,7 +3,6 @@
 #include <optional>
 
 #include "text/Encoding.h"
-#include "text/TextHelpers.h"
 
 namespace veltrane {
 namespace {
@@ -135,25 +134,68 @@ std::u16string Unescape(std::u16string_view s) {
   return out;
 }
 
+// The text made ready to stand between single quotes, in one character-wise
+// pass: each CR LF becomes "{$}", then a leading lone CR is dropped, each
+// "\u" becomes "%u" (unescape() decodes it later) and each "'" becomes the
+// right single quotation mark. Bytes after a lead byte belong to its
+// character and are never replaced.
+std::string PrepareLiteralBody(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 8);
+  size_t i = 0;
+  // Dropping a leading lone CR after the pairs are gone lets an answer that
+  // starts with a stray CR still decode.
+  if (text.starts_with('\r') && !text.starts_with("\r\n")) i = 1;
+  while (i < text.size()) {
+    char c = text[i];
+    if (static_cast<unsigned char>(c) >= 0x81 && i + 1 < text.size()) {
+      out.append(text.substr(i, 2));
+      i += 2;
+    } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      out.append(kLineBreakPlaceholder);
+      i += 2;
+    } else if (c == '\\' && i + 1 < text.size() && text[i + 1] == 'u') {
+      out.append("%u");
+      i += 2;
+    } else if (c == '\'') {
+      out.append(kRightSingleQuote);
+      ++i;
+    } else {
+      out.push_back(c);
+      ++i;
+    }
+  }
+  return out;
+}
+
+// Puts back what the placeholders stood for: every U+2019 becomes "'" and
+// every "{$}" a CR LF.
+std::u16string RestorePlaceholders(std::u16string_view text) {
+  std::u16string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == u'\u2019') {
+      out.push_back(u'\'');
+    } else if (text.substr(i, 3) == u"{$}") {
+      out.append(u"\r\n");
+      i += 2;
+    } else {
+      out.push_back(text[i]);
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string Utf8ToGbk(std::string_view utf8Bytes) { return GbkFromUtf8(utf8Bytes); }
 
 std::string DecodeUnicodeEscapes(std::string_view text) {
-  std::string prepared = ReplaceText(text, "\r\n", kLineBreakPlaceholder);
-  // After the pairs are gone a leading CR stands alone; it is dropped so that
-  // an answer starting with a stray CR still decodes.
-  if (!prepared.empty() && prepared.front() == '\r') prepared.erase(0, 1);
-  prepared = ReplaceText(prepared, "\\u", "%u");
-  prepared = ReplaceText(prepared, "'", kRightSingleQuote);
-
-  std::string decoded;
-  if (auto value = ReadSingleQuotedBody(Utf16FromGbk(prepared))) {
-    decoded = GbkFromUtf16(Unescape(*value));
-  }
-  if (decoded.empty()) decoded = BytesAsUnicodeText(prepared);
-  decoded = ReplaceText(decoded, kRightSingleQuote, "'");
-  return ReplaceText(decoded, kLineBreakPlaceholder, "\r\n");
+  std::string prepared = PrepareLiteralBody(text);
+  std::u16string decoded;
+  if (auto value = ReadSingleQuotedBody(Utf16FromGbk(prepared))) decoded = Unescape(*value);
+  if (decoded.empty()) decoded = Utf16FromLeBytes(prepared);
+  return GbkFromUtf16(RestorePlaceholders(decoded));
 }
 
 std::string BytesAsUnicodeText(std::string_view bytes) {

@@ -51,8 +51,22 @@ bool MatchesAt(std::string_view text, size_t at, std::string_view needle, bool i
 // `from`, or npos.
 size_t FindFrom(std::string_view text, std::string_view needle, size_t from, bool ignoreCase) {
   if (needle.empty()) return std::string_view::npos;
-  for (size_t i = from; i < text.size(); i += CharLength(text, i)) {
-    if (MatchesAt(text, i, needle, ignoreCase)) return i;
+  // Only a character whose first byte could start the needle is compared in
+  // full; the walk itself must visit every character to keep the boundaries.
+  const auto first = static_cast<unsigned char>(needle[0]);
+  const unsigned char firstFolded = FoldAscii(first);
+  const size_t size = text.size();
+  size_t i = from;
+  while (i < size) {
+    auto c = static_cast<unsigned char>(text[i]);
+    if (IsLeadByte(c) && i + 1 < size) {
+      if (c == first && MatchesAt(text, i, needle, ignoreCase)) return i;
+      i += 2;
+    } else {
+      bool candidate = c == first || (ignoreCase && FoldAscii(c) == firstFolded);
+      if (candidate && MatchesAt(text, i, needle, ignoreCase)) return i;
+      i += 1;
+    }
   }
   return std::string_view::npos;
 }
