@@ -9,8 +9,8 @@
 // million lines pile up in the queue. With a bound of 1000 the writers wait
 // for the reader, as when the window's thread keeps up with the log.
 //
-//   bench_TextQueue_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
-//     --benchmark_enable_random_interleaving=true
+//   bench_TextQueue_bench --benchmark_repetitions=5
+//     --benchmark_report_aggregates_only=true --benchmark_enable_random_interleaving=true
 
 #include <benchmark/benchmark.h>
 

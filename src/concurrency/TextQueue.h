@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace veltrane {
@@ -78,9 +79,23 @@ class TextQueue {
   // Drops every item and shrinks the buffer back to growStep bytes.
   void Clear();
   // Enter and leave the queue's re-entrant lock. Every Lock needs one Unlock on
-  // the same thread.
-  void Lock() { mutex_.lock(); }
-  void Unlock() { mutex_.unlock(); }
+  // the same thread. The log locks around each push and pop, which lock again
+  // inside; that inner step costs only a look at the owner, no mutex call.
+  void Lock() {
+    const std::thread::id me = std::this_thread::get_id();
+    if (owner_.load(std::memory_order_relaxed) == me) {
+      ++depth_;
+      return;
+    }
+    mutex_.lock();
+    owner_.store(me, std::memory_order_relaxed);
+    depth_ = 1;
+  }
+  void Unlock() {
+    if (--depth_ > 0) return;
+    owner_.store(std::thread::id(), std::memory_order_relaxed);
+    mutex_.unlock();
+  }
   // The same, so std::lock_guard and std::scoped_lock can hold the lock.
   void lock() { Lock(); }
   void unlock() { Unlock(); }
@@ -157,7 +172,13 @@ class TextQueue {
   template <typename Take>
   bool Pop(Take take);
 
-  std::recursive_mutex mutex_;
+  // The lock: a plain mutex plus its holder and how often the holder has
+  // entered. Only the holder writes its own id into owner_, so a thread that
+  // reads its own id there holds the lock, and any other value means it does
+  // not. depth_ is touched only by the holder and passes on with the mutex.
+  std::mutex mutex_;
+  std::atomic<std::thread::id> owner_{};
+  int depth_ = 0;
   std::unique_ptr<unsigned char, FreeDeleter> buffer_;
   const std::int32_t capacityLimit_;
   std::int32_t capacity_ = 0;
