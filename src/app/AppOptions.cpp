@@ -1,0 +1,103 @@
+#include "app/AppOptions.h"
+
+#include <CLI/CLI.hpp>
+
+namespace veltrane {
+namespace {
+
+// A whole number within [low, high], written as plain digits.
+std::optional<int> BoundedNumber(const std::string& text, int low, int high) {
+  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+    return std::nullopt;
+  int value = std::stoi(text);
+  if (value < low || value > high) return std::nullopt;
+  return value;
+}
+
+void AddSwitchPair(CLI::App& app, const std::string& name, const std::string& what,
+                   std::optional<bool>& target) {
+  app.add_flag_callback(
+      "--" + name, [&target] { target = true; }, what);
+  app.add_flag_callback(
+      "--no-" + name, [&target] { target = false; }, "do not " + what);
+}
+
+}  // namespace
+
+ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
+  ParsedCommandLine parsed;
+  AppOptions& o = parsed.options;
+  CLI::App app("Veltrane watches JD and Tmall items and alerts when one can be bought.",
+               "veltrane");
+  app.get_formatter()->column_width(34);
+
+  std::optional<std::string> jd, tmall, region, interval, threads, sckey, runFor;
+  app.add_flag("--headless", o.headless, "run without a window; log lines go to standard output");
+  app.add_flag("--demo", o.demo, "watch simulated shops on this machine (no network needed)");
+  app.add_option("--settings", o.settingsFile, "settings file (TOML)")->type_name("FILE");
+  app.add_option("--jd", jd, "JD item ids, comma- or newline-separated")->type_name("IDS");
+  app.add_option("--tmall", tmall, "Tmall item ids, comma- or newline-separated")->type_name("IDS");
+  app.add_option("--region", region, "delivery province: its name (北京 ...) or row 1-31")
+      ->type_name("NAME|N");
+  app.add_option("--interval", interval, "pause after each check, in milliseconds (0-86400000)")
+      ->type_name("MS");
+  app.add_option("--threads", threads, "number of worker threads (1-256)")->type_name("N");
+  AddSwitchPair(app, "browser", "open an item in the browser and end the run",
+                o.presets.openBrowser);
+  AddSwitchPair(app, "sound", "play the alert sound", o.presets.playSound);
+  AddSwitchPair(app, "push", "send the push message", o.presets.sendPush);
+  app.add_option("--sckey", sckey, "push service key (SCKEY)")->type_name("KEY");
+  app.add_option("--run-for", runFor, "end the run after this many seconds (headless)")
+      ->type_name("SECONDS");
+
+  // The library reports parse errors by throwing; they end here as messages.
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    parsed.message = app.help();
+    return parsed;
+  } catch (const CLI::ParseError& e) {
+    parsed.exitCode = 2;
+    parsed.message = std::string("veltrane: ") + e.what();
+    return parsed;
+  }
+
+  auto fail = [&](const std::string& text) {
+    parsed.exitCode = 2;
+    parsed.message = "veltrane: " + text;
+    return parsed;
+  };
+  if (jd) o.presets.jdItems = SplitIdArgument(*jd);
+  if (tmall) o.presets.tmallItems = SplitIdArgument(*tmall);
+  if (region) {
+    o.presets.regionRow = RegionRowFromArgument(*region);
+    if (!o.presets.regionRow)
+      return fail("--region " + *region +
+                  ": not a province of the list (北京 ... 新疆) or a row 1-31");
+  }
+  if (interval) {
+    o.presets.intervalMs = BoundedNumber(*interval, 0, 86'400'000);
+    if (!o.presets.intervalMs)
+      return fail("--interval " + *interval + ": not a number of milliseconds (0-86400000)");
+  }
+  if (threads) {
+    o.presets.threads = BoundedNumber(*threads, 1, 256);
+    if (!o.presets.threads) return fail("--threads " + *threads + ": not a thread count (1-256)");
+  }
+  if (sckey) {
+    if (sckey->find_first_of("\r\n") != std::string::npos)
+      return fail("--sckey: a key is one line");
+    o.presets.pushKey = *sckey;
+  }
+  if (runFor) {
+    char* end = nullptr;
+    double seconds = std::strtod(runFor->c_str(), &end);
+    if (runFor->empty() || *end != '\0' || !(seconds > 0) || seconds > 1e9)
+      return fail("--run-for " + *runFor + ": not a positive number of seconds");
+    o.runForSeconds = seconds;
+  }
+  parsed.run = true;
+  return parsed;
+}
+
+}  // namespace veltrane

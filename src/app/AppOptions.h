@@ -1,0 +1,32 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "monitor/ControlPresets.h"
+
+namespace veltrane {
+
+// The command line of veltrane.
+struct AppOptions {
+  bool headless = false;
+  bool demo = false;
+  std::optional<std::string> settingsFile;
+  std::optional<double> runForSeconds;
+  ControlPresets presets;
+};
+
+// What the command line asks for: run, or end at once with a message (help,
+// version, a bad option) and an exit code.
+struct ParsedCommandLine {
+  bool run = false;
+  int exitCode = 0;
+  std::string message;  // for standard output when exitCode is 0, else standard error
+  AppOptions options;
+};
+
+// Parses argv. A bad value gives a one-line message naming the option and
+// exit code 2; --help gives the usage and exit code 0.
+[[nodiscard]] ParsedCommandLine ParseCommandLine(int argc, const char* const* argv);
+
+}  // namespace veltrane

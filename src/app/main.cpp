@@ -1,0 +1,62 @@
+// veltrane: the program's entry. Chooses the front end (window or headless),
+// reads the settings and hands the probes to the monitoring run.
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/AppOptions.h"
+#include "app/ProgramSetup.h"
+#include "platform/headless/HeadlessFrontEnd.h"
+#include "platform/qt/QtFrontEnd.h"
+
+namespace {
+
+bool HaveDisplay() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace veltrane;
+  ParsedCommandLine parsed = ParseCommandLine(argc, argv);
+  if (!parsed.run) {
+    std::fputs(parsed.message.c_str(), parsed.exitCode == 0 ? stdout : stderr);
+    std::fputc('\n', parsed.exitCode == 0 ? stdout : stderr);
+    return parsed.exitCode;
+  }
+  const AppOptions& options = parsed.options;
+  if (!options.headless && !HaveDisplay()) {
+    std::fputs(
+        "veltrane: no display to open the window on (DISPLAY is not set); "
+        "run `veltrane --headless` to watch from a terminal, `veltrane --help` for its options\n",
+        stderr);
+    return 2;
+  }
+  ProgramSetup setup;
+  std::string error;
+  if (!PrepareProgram(options, setup, error)) {
+    std::fprintf(stderr, "veltrane: %s\n", error.c_str());
+    return 2;
+  }
+  if (options.headless) {
+    HeadlessRun run;
+    run.settings = setup.settings;
+    run.probes = setup.probes;
+    run.presets = setup.presets;
+    run.runForSeconds = options.runForSeconds;
+    run.onCreated = setup.onCreated;
+    return RunHeadlessFrontEnd(run);
+  }
+  WindowRun run;
+  run.settings = setup.settings;
+  run.probes = setup.probes;
+  run.presets = setup.presets;
+  run.onCreated = setup.onCreated;
+  run.captionNote = setup.captionNote;
+  return RunWindowFrontEnd(argc, argv, run);
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "concurrency/TaskPool.h"
+#include "concurrency/TextQueue.h"
+#include "monitor/RegionTable.h"
+#include "monitor/Settings.h"
+#include "monitor/WindowSystem.h"
+
+namespace veltrane {
+
+// The two task routines a monitoring run hands to the pool, each called on a
+// worker with a 1-based index into its own list.
+struct ProbeRoutines {
+  TaskPool::Routine jd = nullptr;
+  TaskPool::Routine tmall = nullptr;
+};
+
+// The process-wide objects: made by InitGlobals before the window exists and
+// released by FreeGlobals. Which thread writes what:
+// - isRunning: the window's thread, alert threads; read by the monitor thread.
+// - jdItems, tmallItems, regionIndex: the monitor thread, before its first
+//   task of a run; only read by the probes afterwards.
+// - the region columns: the window's thread in OnWindowCreated.
+// - logQueue and taskPool guard themselves.
+struct Globals {
+  Globals(WindowSystem& windowSystem, Settings runSettings, ProbeRoutines routines)
+      : window(windowSystem), settings(std::move(runSettings)), probes(routines) {}
+
+  WindowSystem& window;
+  const Settings settings;
+  const ProbeRoutines probes;
+
+  std::atomic<std::int32_t> isRunning{0};
+  TaskPool taskPool;
+  std::vector<std::string> jdItems;
+  std::vector<std::string> tmallItems;
+  TextQueue logQueue;
+  std::array<std::string, kRegionCount> provinceNames;
+  std::array<std::string, kRegionCount> jdAreaCodes;
+  std::array<std::string, kRegionCount> tmallAreaIds;
+  std::atomic<std::int32_t> regionIndex{0};
+
+  // The threads a run starts, kept so that a new run can wait for the old
+  // monitor thread and a clean shutdown can join everything.
+  std::mutex threadsMutex;
+  std::thread monitorThread;
+  std::atomic<bool> monitorThreadDone{true};
+  std::vector<std::thread> stopThreads;
+};
+
+// Creates the process-wide objects. Called once, before the window is made.
+void InitGlobals(WindowSystem& window, Settings settings, ProbeRoutines probes);
+
+// Stops whatever still runs (the pool, waiting for running tasks; the monitor
+// and stop threads, joined) and releases the objects. Not on a worker thread.
+void FreeGlobals();
+
+// The exit routine of a window that ends the process at once: asks the pool
+// to stop without waiting and frees nothing, because workers that are still
+// inside a task may read the objects until the process is gone.
+void StopGlobalsForExit();
+
+// The objects made by InitGlobals. Valid until FreeGlobals.
+[[nodiscard]] Globals& TheGlobals();
+
+// Whether InitGlobals has run and FreeGlobals has not.
+[[nodiscard]] bool HaveGlobals();
+
+}  // namespace veltrane

@@ -1,0 +1,156 @@
+#include "monitor/MonitorRun.h"
+
+#include <chrono>
+
+#include "monitor/EventLog.h"
+#include "monitor/Globals.h"
+#include "text/Encoding.h"
+#include "text/ListCleanup.h"
+#include "text/NumberText.h"
+#include "text/TextHelpers.h"
+#include "text/TimeUtilities.h"
+
+namespace veltrane {
+namespace {
+
+constexpr std::int64_t kWorkerStackBytes = 0x20000;
+constexpr int kHandOutSpacingMs = 10;
+
+const std::string& CaptionStart() {
+  static const std::string caption = SysText("开始");
+  return caption;
+}
+const std::string& CaptionStop() {
+  static const std::string caption = SysText("停止");
+  return caption;
+}
+const std::string& CaptionStopping() {
+  static const std::string caption = SysText("正在停止");
+  return caption;
+}
+
+void StopRun(Globals& g) {
+  g.window.SetButtonCaption(Control::按钮1, CaptionStopping());
+  g.isRunning = 0;
+  if (g.taskPool.Stop(TaskPool::kStopDropQueued, 0, true))
+    g.window.SetButtonCaption(Control::按钮1, CaptionStart());
+}
+
+// A new run may only begin once the previous run's monitor thread is gone:
+// otherwise it would see the new run's flag and go on handing out tasks
+// beside the new monitor. A run stopped before its monitor started the pool
+// leaves the pool running, so that is stopped here too.
+void EndPreviousRun(Globals& g) {
+  std::thread previous;
+  {
+    std::lock_guard lock(g.threadsMutex);
+    previous = std::move(g.monitorThread);
+  }
+  while (previous.joinable() && !g.monitorThreadDone) {
+    if (g.taskPool.GetState() == TaskPool::kRunning)
+      g.taskPool.Stop(TaskPool::kStopDropQueued, 0, true);
+    PumpMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (previous.joinable()) previous.join();
+  while (g.taskPool.GetState() != TaskPool::kStopped) {
+    if (!g.taskPool.Stop(TaskPool::kStopDropQueued, 0, true)) {
+      PumpMessages();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+}
+
+void StartRun(Globals& g) {
+  EndPreviousRun(g);
+  // Set before the thread exists: a first pass that ends quickly must not
+  // find the run already over.
+  g.isRunning = 1;
+  g.monitorThreadDone = false;
+  {
+    std::lock_guard lock(g.threadsMutex);
+    g.monitorThread = std::thread([&g] {
+      MonitorThread();
+      g.monitorThreadDone = true;
+    });
+  }
+  g.window.SetButtonCaption(Control::按钮1, CaptionStop());
+}
+
+}  // namespace
+
+std::vector<std::string> SplitItemList(const std::string& text) {
+  std::string pasted = text;
+  const std::string cleaned = RemoveBlankLines(pasted);
+  std::vector<std::string> items;
+  // Blank-line removal leaves a stray CR or LF where a list began or ended
+  // with empty lines; an id that kept one would never be found, so each
+  // piece is trimmed and a piece left empty is no item.
+  for (const std::string& piece : SplitText(cleaned, "\r\n")) {
+    std::size_t first = piece.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) continue;
+    std::size_t last = piece.find_last_not_of(" \t\r\n");
+    items.push_back(piece.substr(first, last - first + 1));
+  }
+  return items;
+}
+
+void OnStartStopClicked() {
+  Globals& g = TheGlobals();
+  if (g.window.ButtonCaption(Control::按钮1) == CaptionStart()) {
+    StartRun(g);
+  } else {
+    StopRun(g);
+  }
+}
+
+void RequestRunStop() {
+  Globals& g = TheGlobals();
+  std::lock_guard lock(g.threadsMutex);
+  g.stopThreads.emplace_back([&g] {
+    if (g.window.ButtonCaption(Control::按钮1) == CaptionStop()) StopRun(g);
+  });
+}
+
+void MonitorThread() {
+  Globals& g = TheGlobals();
+  WindowSystem& window = g.window;
+  // Read twice, as the two counts of the pool are two reads of the box.
+  const int minThreads = TextToInt(window.EditText(Control::编辑框4));
+  const int maxThreads = TextToInt(window.EditText(Control::编辑框4));
+  (void)g.taskPool.Start(minThreads, maxThreads, std::nullopt, true, kWorkerStackBytes);
+  g.jdItems = SplitItemList(window.EditText(Control::编辑框1));
+  g.tmallItems = SplitItemList(window.EditText(Control::编辑框2));
+  const auto jdCount = static_cast<std::int32_t>(g.jdItems.size());
+  const auto tmallCount = static_cast<std::int32_t>(g.tmallItems.size());
+  const std::int32_t total = jdCount + tmallCount;
+  g.regionIndex = window.SelectedItem(Control::组合框1) + 1;
+  std::atomic<std::int32_t> nextItem{1};
+
+  static const std::string kNothingInStock = SysText("无货");
+  if (total == 0) {
+    // Nothing to hand out: the run idles in the wait below until stopped.
+    WriteLog(SysText("京东和天猫的商品列表都是空的，没有要监控的商品"));
+  }
+  do {
+    const int free = g.taskPool.MaxThreads() - (g.taskPool.BusyCount() + g.taskPool.QueuedCount());
+    for (int i = 0; i < free && total > 0; ++i) {
+      const std::int32_t item = nextItem.load();
+      if (item <= jdCount) {
+        (void)g.taskPool.Submit(g.probes.jd, item);
+      } else {
+        (void)g.taskPool.Submit(g.probes.tmall, item - jdCount);
+      }
+      if (nextItem.fetch_add(1) + 1 > total) {
+        WriteLog(kNothingInStock);
+        nextItem.exchange(1);
+      }
+      Delay(kHandOutSpacingMs);
+    }
+    // A pool that is not running answers at once; the pause keeps such a
+    // run from spinning until it is stopped.
+    if (!g.taskPool.WaitTaskDone(std::nullopt, true)) Delay(kHandOutSpacingMs);
+  } while (g.isRunning == 1);
+}
+
+}  // namespace veltrane

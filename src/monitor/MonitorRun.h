@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace veltrane {
+
+// Click handler of the start/stop button: starts a monitoring run when the
+// caption reads "开始", otherwise stops the run ("正在停止", then "开始" once
+// every worker has ended). Window's thread.
+void OnStartStopClicked();
+
+// What an alert that opens the browser asks for: a stop of the run on a
+// thread of its own (a worker cannot wait for the pool it runs in). The stop
+// happens only if the caption still reads "停止" when that thread looks;
+// it never starts a run. Any thread.
+void RequestRunStop();
+
+// Thread routine of a monitoring run: reads the settings from the window,
+// starts the pool and hands one probe to every free worker, pass after pass,
+// until the run's flag is cleared.
+void MonitorThread();
+
+// An id list as typed: blank lines dropped, then one member per line.
+[[nodiscard]] std::vector<std::string> SplitItemList(const std::string& text);
+
+}  // namespace veltrane

@@ -1,0 +1,142 @@
+#include "platform/headless/HeadlessFrontEnd.h"
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "monitor/HeadlessWindowSystem.h"
+#include "monitor/MonitorRun.h"
+#include "monitor/WindowHandlers.h"
+#include "text/Encoding.h"
+
+namespace veltrane {
+namespace {
+
+void PrintLine(std::FILE* out, const std::string& systemText) {
+  std::string utf8 = Utf8FromGbk(systemText);
+  std::string line;
+  line.reserve(utf8.size() + 1);
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    if (utf8[i] == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n') continue;
+    line.push_back(utf8[i]);
+  }
+  line.push_back('\n');
+  std::fwrite(line.data(), 1, line.size(), out);
+  std::fflush(out);
+}
+
+// Presses Start once the window exists, and ends the message loop once a run
+// that was started is back at "开始" (stopped by the user's signal, the
+// time limit or an alert that opened the browser).
+class HeadlessEvents final : public WindowEvents, public WindowModel::Listener {
+ public:
+  HeadlessEvents(HeadlessWindowSystem& window, const HeadlessRun& run)
+      : window_(window), run_(run) {}
+
+  void OnWindowCreated() override {
+    veltrane::OnWindowCreated();
+    ApplyRegionPreset(window_.Model(), run_.presets);
+    if (run_.onCreated) run_.onCreated();
+    OnStartStopClicked();
+  }
+  void OnWindowDestroyed() override { window_.Quit(0); }
+  void OnButtonClicked(Control button) override { events_.OnButtonClicked(button); }
+  void OnLabelPressed(Control label) override { events_.OnLabelPressed(label); }
+  void OnFeedback(Control label, int first, int second) override {
+    events_.OnFeedback(label, first, second);
+  }
+
+  void ControlChanged(Control control) override {
+    if (control != Control::按钮1) return;
+    static const std::string kStart = SysText("开始");
+    static const std::string kStop = SysText("停止");
+    std::string caption = window_.ButtonCaption(Control::按钮1);
+    if (caption == kStop) started_ = true;
+    if (caption == kStart && started_) {
+      // Lines the last tasks logged are still queued behind this call.
+      window_.PostToWindowThread([this] { window_.Quit(0); });
+    }
+  }
+
+  // Stops a run that is still going, then ends the loop. Window's thread.
+  void StopAndQuit() {
+    static const std::string kStart = SysText("开始");
+    if (window_.ButtonCaption(Control::按钮1) != kStart) OnStartStopClicked();
+    window_.PostToWindowThread([this] { window_.Quit(0); });
+  }
+
+ private:
+  HeadlessWindowSystem& window_;
+  const HeadlessRun& run_;
+  MonitorWindowEvents events_;
+  std::atomic<bool> started_{false};
+};
+
+}  // namespace
+
+int RunHeadlessFrontEnd(const HeadlessRun& run) {
+  // The signals are taken by one thread with sigwait, never by a handler:
+  // the stop they ask for must run on the window's thread.
+  sigset_t stopSignals, oldMask;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, &oldMask);
+
+  WindowModel model;
+  HeadlessWindowSystem window(model);
+  window.SetCanvasPrinter([out = run.out](const std::string& line) { PrintLine(out, line); });
+  InitGlobals(window, run.settings, run.probes);
+  ApplyPresets(model, run.presets);
+  HeadlessEvents events(window, run);
+  window.SetEvents(&events);
+  model.SetListener(&events);
+  InstallMessagePump(&window);
+
+  std::mutex doneMutex;
+  std::condition_variable doneChanged;
+  bool done = false;
+  auto stopAndQuit = [&] { window.PostToWindowThread([&events] { events.StopAndQuit(); }); };
+
+  std::thread signalWatcher([&] {
+    const timespec slice{0, 100'000'000};
+    for (;;) {
+      {
+        std::lock_guard lock(doneMutex);
+        if (done) return;
+      }
+      if (sigtimedwait(&stopSignals, nullptr, &slice) > 0) {
+        stopAndQuit();
+        return;
+      }
+    }
+  });
+  std::thread timer([&] {
+    if (!run.runForSeconds) return;
+    std::unique_lock lock(doneMutex);
+    auto limit = std::chrono::duration<double>(*run.runForSeconds);
+    if (!doneChanged.wait_for(lock, limit, [&] { return done; })) stopAndQuit();
+  });
+
+  int code = window.RunWindow();
+
+  {
+    std::lock_guard lock(doneMutex);
+    done = true;
+  }
+  doneChanged.notify_all();
+  timer.join();
+  signalWatcher.join();
+  model.SetListener(nullptr);
+  FreeGlobals();
+  InstallMessagePump(nullptr);
+  pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
+  return code;
+}
+
+}  // namespace veltrane

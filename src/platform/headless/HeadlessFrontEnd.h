@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <optional>
+
+#include "monitor/ControlPresets.h"
+#include "monitor/Globals.h"
+#include "monitor/Settings.h"
+
+namespace veltrane {
+
+// One headless run: the window model without widgets, filled from the
+// presets, with Start pressed as soon as the window exists.
+struct HeadlessRun {
+  Settings settings;
+  ProbeRoutines probes;
+  ControlPresets presets;
+  // End the run after this many seconds; none: run until stopped.
+  std::optional<double> runForSeconds;
+  // Runs on the window's thread after the window was created and before
+  // Start is pressed (the demo writes its first log line here).
+  std::function<void()> onCreated;
+  // Where log lines go, as UTF-8 with one line per line break.
+  std::FILE* out = stdout;
+};
+
+// Runs the program without a window until the run ends: on SIGINT or SIGTERM
+// (which run the stop branch first), when an alert that opens the browser
+// stops the run, or after runForSeconds. Makes and frees the process-wide
+// objects itself. Returns the exit code (0). Call from the main thread, with
+// no other thread of the program running.
+int RunHeadlessFrontEnd(const HeadlessRun& run);
+
+}  // namespace veltrane

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+namespace veltrane {
+
+// The alert sequence of a probe that found an item that can be bought, on the
+// probe's worker thread: the log line, then, as the option boxes say at this
+// moment, the item page in the browser with the end of the run, the alert
+// sound, and the push message. Texts are system text. Nothing is reported:
+// a step that fails leaves the others to run.
+void AnnounceStock(const std::string& logText, const std::string& pushTitle,
+                   const std::string& link);
+
+// Starts one playback of the alert sound; does not wait for it to end.
+void PlayAlertSound();
+
+// Posts the push message "text" = title, "desp" = "购买链接：" + link to the
+// push service under the user's key. The fields go as a UTF-8 form and the
+// key as one path segment, so a title holding "&" or "=" arrives whole.
+// The answer is not read.
+void SendPushMessage(const std::string& key, const std::string& pushTitle, const std::string& link);
+
+}  // namespace veltrane

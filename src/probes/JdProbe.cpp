@@ -1,0 +1,89 @@
+#include "probes/JdProbe.h"
+
+#include "http/UrlEncoding.h"
+#include "http/WebRequest.h"
+#include "json/JsonDocument.h"
+#include "monitor/Globals.h"
+#include "probes/AlertActions.h"
+#include "probes/PageText.h"
+#include "text/Encoding.h"
+#include "text/NumberText.h"
+#include "text/ResponseDecoding.h"
+#include "text/TextHelpers.h"
+#include "text/TimeUtilities.h"
+
+namespace veltrane {
+namespace {
+
+bool Contains(const std::string& text, const std::string& part) { return FindText(text, part) > 0; }
+
+// Shop and user values go into addresses encoded, so that none can add a
+// query key or change the path; ids and categories as the shops write them
+// (digits, commas) pass unchanged.
+std::string Query(const std::string& value) { return PercentEncode(value, ","); }
+
+}  // namespace
+
+std::string JdItemNameFromTitle(const std::string& title) {
+  static const std::string kOpen = SysText("【");
+  static const std::string kClose = SysText("】");
+  std::string name = TextBefore(title, kOpen, 8);
+  if (Contains(name, kClose)) name = TextAfterLast(name, kClose);
+  return name;
+}
+
+std::string JdStockAnswerAsJson(const std::string& body) {
+  std::string text = TextDropRight(TextDropLeft(DecodeUnicodeEscapes(body), 14), 1);
+  return ReplaceText(text, "\"\\\"", "\"99999\"");
+}
+
+void ProbeJdItem(int index) {
+  Globals& g = TheGlobals();
+  const Settings& settings = g.settings;
+  const std::string itemId = g.jdItems[static_cast<std::size_t>(index) - 1];
+  JsonDocument document;
+
+  std::string headers;
+  const std::string page = PageAsSystemText(
+      WebRequest(settings.jdItemHost + "/" + PercentEncode(itemId) + ".html?dist=jd",
+                 {.responseHeaders = &headers}),
+      headers);
+  const std::string category = TextBetween(page, "cat: [", "],");
+  const std::string title = TextBetween(page, "<title>", "</title>");
+  const std::string name = JdItemNameFromTitle(title);
+  if (name.empty()) return;
+  static const std::string kOffShelf = SysText("已下柜");
+  if (Contains(page, kOffShelf)) return;
+
+  const std::string chat = Utf8ToGbk(
+      WebRequest(settings.jdChatHost + "/api/checkChat?callback=jQuery1" + RandomDigits(6) +
+                 "&pid=" + Query(itemId) + "&returnCharset=utf-8&_=" + UnixTimestampText()));
+  document.Parse(TextBetween(chat, "(", ")"));
+  const std::string sellerId = document.GetText("venderId");
+
+  const int row = g.regionIndex;
+  const std::string& areaCode = g.jdAreaCodes[static_cast<std::size_t>(row) - 1];
+  const std::string stock =
+      WebRequest(settings.jdStockHost + "/stock?skuId=" + Query(itemId) +
+                 "&area=" + Query(areaCode) + "&venderId=" + Query(sellerId) +
+                 "&buyNum=1&cat=" + Query(category) + "&callback=jQuery1" + RandomDigits(6));
+  document.Parse(JdStockAnswerAsJson(stock));
+  const std::string stockText = document.GetText("stock.stockDesc");
+  const std::string price = document.GetText("stock.jdPrice.p");
+  if (price == "-1") return;
+  const std::string shipper = TextBetween(document.GetText("stock.serviceInfo"), "red'>", "<");
+
+  static const std::string kInStock = SysText("有货");
+  if (Contains(stockText, kInStock)) {
+    static const std::string kHead = SysText("京东：商品名：");
+    static const std::string kShipper = SysText("\r\n配送方式：");
+    static const std::string kLink = SysText("\r\n购买链接：");
+    static const std::string kStock = SysText("\r\n库存情况：");
+    const std::string link = settings.jdItemHost + "/" + PercentEncode(itemId) + ".html";
+    AnnounceStock(kHead + name + kShipper + shipper + kLink + link + kStock + stockText, name,
+                  link);
+  }
+  Delay(TextToInt(g.window.EditText(Control::编辑框3)));
+}
+
+}  // namespace veltrane

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+namespace veltrane {
+
+// Checks whether JD item `index` (1-based, of jdItems) can be bought in the
+// chosen region: the item page (name, category, off-shelf mark), the
+// customer-service check (seller id) and the stock service (stock text,
+// price, shipper). "有货" raises the alert. Every check that reached the stock
+// service with a valid price ends with the user's pause. A pool task, on a
+// worker thread; every failure simply finds nothing.
+void ProbeJdItem(int index);
+
+// The item name in a JD page title: the part before the first "【" found at
+// or after byte 8, then, if that holds "】", what follows its last "】".
+// Empty when there is no such "【".
+[[nodiscard]] std::string JdItemNameFromTitle(const std::string& title);
+
+// The stock service's JSONP answer made parseable: \u escapes decoded, the
+// callback name with its "(" (14 bytes) and the final ")" cut off, and every
+// quote-backslash-quote (a value the service leaves broken) made "99999".
+[[nodiscard]] std::string JdStockAnswerAsJson(const std::string& body);
+
+}  // namespace veltrane

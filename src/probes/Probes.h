@@ -1,0 +1,10 @@
+#pragma once
+
+#include "monitor/Globals.h"
+
+namespace veltrane {
+
+// The JD and Tmall probes as the monitoring run's two task routines.
+[[nodiscard]] ProbeRoutines StockProbeRoutines();
+
+}  // namespace veltrane

@@ -1,0 +1,69 @@
+#include "probes/TmallProbe.h"
+
+#include "http/UrlEncoding.h"
+#include "http/WebRequest.h"
+#include "json/ScriptJson.h"
+#include "monitor/EventLog.h"
+#include "monitor/Globals.h"
+#include "probes/AlertActions.h"
+#include "probes/PageText.h"
+#include "text/Encoding.h"
+#include "text/ListCleanup.h"
+#include "text/NumberText.h"
+#include "text/TextHelpers.h"
+#include "text/TimeUtilities.h"
+
+namespace veltrane {
+namespace {
+
+std::string ObjectText(ScriptJson& json, const char* path) { return json.GetObject(path).ToText(); }
+
+}  // namespace
+
+void ProbeTmallItem(int index) {
+  Globals& g = TheGlobals();
+  const Settings& settings = g.settings;
+  const std::string itemId = g.tmallItems[static_cast<std::size_t>(index) - 1];
+  ScriptJson json;
+
+  const int row = g.regionIndex;
+  const std::string& areaId = g.tmallAreaIds[static_cast<std::size_t>(row) - 1];
+  std::string headers;
+  const std::string page = PageAsSystemText(
+      WebRequest(settings.tmallMobileItemHost + "/item.htm?id=" + PercentEncode(itemId, ",") +
+                     "&areaId=" + PercentEncode(areaId, ","),
+                 {.responseHeaders = &headers}),
+      headers);
+  static const std::string kOffShelf = SysText("已下架");
+  if (FindSubtext(page, kOffShelf) > 0) return;
+
+  std::string cut = TextBetween(page, "_DATA_Mdskip =", "</script> ");
+  std::string data = RemoveBlankLines(cut);
+  TrimSpacesInPlace(data);
+  json.Parse(data);
+  const std::string title = json.GetText("item.title");
+  if (title.empty()) return;
+  const std::int64_t startTime = TextToInt64(ObjectText(json, "trade.startTime"));
+  const std::string quantity = ObjectText(json, "skuCore.sku2info['0'].quantity");
+  const std::string link = settings.tmallItemHost + "/item.htm?id=" + PercentEncode(itemId, ",");
+  static const std::string kHead = SysText("天猫：商品名：");
+  static const std::string kStock = SysText("\r\n库存情况：");
+
+  if (startTime > kScheduledSaleInstant) {
+    const std::int64_t now = TextToInt64(UnixTimestampText());
+    if (startTime - now > kSaleStartWindowMs) return;
+    const std::string saleTime =
+        TextDropRight(TextAfterLast(TimestampToLocalText(std::to_string(startTime)), " "), 3);
+    static const std::string kSaleAt = SysText("\r\n将于");
+    static const std::string kSaleLink = SysText("开售购买链接：");
+    WriteLog(kHead + title + kSaleAt + saleTime + kSaleLink + link + kStock + quantity);
+    return;
+  }
+  if (TextToInt(quantity) > kQuantityThreshold) {
+    static const std::string kShipper = SysText("\r\n配送方式：天猫\r\n购买链接：");
+    AnnounceStock(kHead + title + kShipper + link + kStock + quantity, title, link);
+  }
+  Delay(TextToInt(g.window.EditText(Control::编辑框3)));
+}
+
+}  // namespace veltrane

@@ -1,0 +1,146 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "monitor/Globals.h"
+#include "monitor/HeadlessWindowSystem.h"
+#include "monitor/MonitorRun.h"
+#include "monitor/WindowHandlers.h"
+#include "text/Encoding.h"
+
+namespace veltrane::testing {
+
+// What the recording probes saw: one entry per task, in the order tasks
+// started ('J' or 'T' and the index). A gate lets a test hold tasks inside
+// the pool.
+struct ProbeRecorder {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<std::pair<char, int>> started;
+  int finished = 0;
+  bool gateOpen = true;
+
+  void Reset(bool open) {
+    std::lock_guard lock(mutex);
+    started.clear();
+    finished = 0;
+    gateOpen = open;
+  }
+  void Open() {
+    {
+      std::lock_guard lock(mutex);
+      gateOpen = true;
+    }
+    changed.notify_all();
+  }
+  void Run(char kind, int index) {
+    std::unique_lock lock(mutex);
+    started.push_back({kind, index});
+    changed.notify_all();
+    changed.wait(lock, [this] { return gateOpen; });
+    ++finished;
+    changed.notify_all();
+  }
+  bool WaitStarted(std::size_t count, std::chrono::seconds limit = std::chrono::seconds(20)) {
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, limit, [&] { return started.size() >= count; });
+  }
+  std::vector<std::pair<char, int>> Started() {
+    std::lock_guard lock(mutex);
+    return started;
+  }
+};
+
+inline ProbeRecorder& Recorder() {
+  static ProbeRecorder recorder;
+  return recorder;
+}
+inline void RecordJd(std::intptr_t index, std::intptr_t) {
+  Recorder().Run('J', static_cast<int>(index));
+}
+inline void RecordTmall(std::intptr_t index, std::intptr_t) {
+  Recorder().Run('T', static_cast<int>(index));
+}
+
+// A headless window on a thread of its own with the process-wide objects made
+// over it, as at program start.
+class MonitorFixture : public ::testing::Test {
+ protected:
+  explicit MonitorFixture(Settings settings = {}) : window(model) {
+    Recorder().Reset(true);
+    opened = std::make_shared<OpenedAddresses>();
+    window.SetOpener([log = opened](const std::string& address) {
+      std::lock_guard lock(log->mutex);
+      log->addresses.push_back(address);
+    });
+    InitGlobals(window, std::move(settings), {&RecordJd, &RecordTmall});
+    window.SetEvents(&events);
+    InstallMessagePump(&window);
+    window.StartThread();
+  }
+  ~MonitorFixture() override {
+    Recorder().Open();
+    OnWindowThread([] { FreeGlobals(); });
+    window.Quit();
+    InstallMessagePump(nullptr);
+  }
+
+  // Runs `call` on the window's thread and waits until it has returned.
+  void OnWindowThread(std::function<void()> call) {
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    window.PostToWindowThread([call, done] {
+      call();
+      *done = true;
+    });
+    while (!*done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  void Click() {
+    OnWindowThread([] { OnStartStopClicked(); });
+  }
+  std::string Caption() { return window.ButtonCaption(Control::按钮1); }
+  bool WaitForCaption(const char* utf8, std::chrono::seconds limit = std::chrono::seconds(20)) {
+    auto until = std::chrono::steady_clock::now() + limit;
+    while (Caption() != SysText(utf8)) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+  }
+  void SetText(Control control, const char* utf8) { model.SetText(control, SysText(utf8)); }
+  // Canvas lines without their time stamps, as UTF-8.
+  std::vector<std::string> LogMessages() {
+    EXPECT_TRUE(window.WaitIdle());
+    std::vector<std::string> messages;
+    static const std::string kColon = SysText("：");
+    for (const std::string& line : model.CanvasLines(Control::画板1)) {
+      std::size_t at = line.find(kColon);
+      messages.push_back(
+          Utf8FromGbk(at == std::string::npos ? line : line.substr(at + kColon.size())));
+    }
+    return messages;
+  }
+  std::vector<std::string> Opened() {
+    std::lock_guard lock(opened->mutex);
+    return opened->addresses;
+  }
+
+  struct OpenedAddresses {
+    std::mutex mutex;
+    std::vector<std::string> addresses;
+  };
+  WindowModel model;
+  HeadlessWindowSystem window;
+  MonitorWindowEvents events;
+  std::shared_ptr<OpenedAddresses> opened;
+};
+
+}  // namespace veltrane::testing

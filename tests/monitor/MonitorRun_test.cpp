@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "MonitorFixture.h"
+#include "monitor/EventLog.h"
+
+namespace veltrane {
+namespace {
+
+using testing::MonitorFixture;
+using testing::Recorder;
+using Task = std::pair<char, int>;
+
+class MonitorRunTest : public MonitorFixture {};
+
+// With one worker every pass hands out exactly one task, so the order the
+// tasks run in is the order they were handed out.
+TEST_F(MonitorRunTest, HandsOutJdThenTmallInOneCircularOrder) {
+  struct Case {
+    const char* name;
+    const char* jd;
+    const char* tmall;
+    std::vector<Task> order;
+    std::size_t wraps;  // "无货" lines after those tasks
+  };
+  const std::vector<Case> cases = {
+      {"two JD and one Tmall",
+       "11\r\n12",
+       "21",
+       {{'J', 1}, {'J', 2}, {'T', 1}, {'J', 1}, {'J', 2}, {'T', 1}},
+       2},
+      {"Tmall only", "", "21\r\n22\r\n23", {{'T', 1}, {'T', 2}, {'T', 3}, {'T', 1}}, 1},
+      {"blank lines dropped", "\r\n11\r\n\r\n12\r\n", "", {{'J', 1}, {'J', 2}, {'J', 1}}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Recorder().Reset(true);
+    SetText(Control::编辑框4, "1");
+    SetText(Control::编辑框1, c.jd);
+    SetText(Control::编辑框2, c.tmall);
+    Click();
+    ASSERT_TRUE(Recorder().WaitStarted(c.order.size()));
+    Click();
+    ASSERT_TRUE(WaitForCaption("开始"));
+    auto started = Recorder().Started();
+    started.resize(c.order.size());
+    EXPECT_EQ(started, c.order);
+    std::size_t wraps = 0;
+    for (const auto& m : LogMessages()) wraps += m == "无货";
+    EXPECT_GE(wraps, c.wraps);
+  }
+}
+
+TEST_F(MonitorRunTest, FirstPassFillsEveryWorker) {
+  Recorder().Reset(false);  // hold every task in the pool
+  SetText(Control::编辑框1, "11\r\n12");
+  SetText(Control::编辑框2, "21");
+  Click();
+  ASSERT_TRUE(Recorder().WaitStarted(5));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  Globals& g = TheGlobals();
+  EXPECT_EQ(g.taskPool.ThreadCount(), 5);
+  EXPECT_EQ(g.taskPool.BusyCount(), 5);
+  auto started = Recorder().Started();
+  EXPECT_EQ(started.size(), 5u) << "no sixth task while every worker is busy";
+  std::sort(started.begin(), started.end());
+  EXPECT_EQ(started, (std::vector<Task>{{'J', 1}, {'J', 1}, {'J', 2}, {'J', 2}, {'T', 1}}));
+  EXPECT_EQ(LogMessages(), std::vector<std::string>{"无货"});
+  Recorder().Open();
+  Click();
+  ASSERT_TRUE(WaitForCaption("开始"));
+}
+
+TEST_F(MonitorRunTest, ThreadCountThatIsNoNumberRunsOneWorker) {
+  for (const char* count : {"0", "abc", "-3"}) {
+    SCOPED_TRACE(count);
+    Recorder().Reset(false);
+    SetText(Control::编辑框4, count);
+    Click();
+    ASSERT_TRUE(Recorder().WaitStarted(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(TheGlobals().taskPool.ThreadCount(), 1);
+    EXPECT_EQ(Recorder().Started().size(), 1u);
+    Recorder().Open();
+    Click();
+    ASSERT_TRUE(WaitForCaption("开始"));
+  }
+}
+
+TEST_F(MonitorRunTest, StopWaitsForRunningTasksAndDropsQueuedOnes) {
+  Globals& g = TheGlobals();
+  EXPECT_EQ(Caption(), SysText("开始"));
+  EXPECT_EQ(g.isRunning, 0);
+  Recorder().Reset(false);
+  SetText(Control::编辑框4, "2");
+  Click();
+  EXPECT_EQ(Caption(), SysText("停止"));
+  EXPECT_EQ(g.isRunning, 1);
+  ASSERT_TRUE(Recorder().WaitStarted(2));
+  // Queue one more task behind the two busy workers, as a pass would.
+  ASSERT_TRUE(g.taskPool.Submit(&testing::RecordJd, 99));
+  window.PostToWindowThread([] { OnStartStopClicked(); });
+  ASSERT_TRUE(WaitForCaption("正在停止"));
+  EXPECT_EQ(g.isRunning, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(Caption(), SysText("正在停止")) << "running tasks have not finished yet";
+  // The window stays alive while the stop waits: log lines are still drawn.
+  WriteLog(SysText("仍在绘制"));
+  Recorder().Open();
+  ASSERT_TRUE(WaitForCaption("开始"));
+  for (const Task& t : Recorder().Started()) EXPECT_NE(t.second, 99) << "a queued task ran";
+  auto messages = LogMessages();
+  EXPECT_NE(std::find(messages.begin(), messages.end(), "仍在绘制"), messages.end());
+}
+
+TEST_F(MonitorRunTest, EmptyListsHandOutNothingAndIdleUntilStopped) {
+  SetText(Control::编辑框1, "\r\n");
+  SetText(Control::编辑框2, "");
+  Click();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(Recorder().Started().empty());
+  EXPECT_EQ(Caption(), SysText("停止"));
+  auto messages = LogMessages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("没有要监控的商品"), std::string::npos);
+  Click();
+  ASSERT_TRUE(WaitForCaption("开始"));
+}
+
+TEST_F(MonitorRunTest, ANewRunNeverRunsBesideTheOldMonitor) {
+  SetText(Control::编辑框4, "1");
+  SetText(Control::编辑框1, "11");
+  SetText(Control::编辑框2, "");
+  for (int run = 0; run < 20; ++run) {
+    Click();
+    Click();
+    // A stop that comes while the pool is still starting leaves the caption at
+    // "正在停止" until the next click stops the pool.
+    for (int again = 0; again < 100 && Caption() == SysText("正在停止"); ++again) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      Click();
+    }
+    ASSERT_TRUE(WaitForCaption("开始"));
+  }
+  // Each start waited for the previous monitor thread, so at most one is
+  // alive now, and after the last stop none hands out anything.
+  std::size_t before = Recorder().Started().size();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(Recorder().Started().size(), before);
+  EXPECT_EQ(TheGlobals().taskPool.GetState(), TaskPool::kStopped);
+}
+
+TEST_F(MonitorRunTest, AlertStopOnlyEverStops) {
+  // Not running: the request finds "开始" and does nothing.
+  RequestRunStop();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(Caption(), SysText("开始"));
+  Recorder().Reset(false);
+  Click();
+  ASSERT_TRUE(Recorder().WaitStarted(1));
+  TheGlobals().isRunning = 0;
+  RequestRunStop();
+  ASSERT_TRUE(WaitForCaption("正在停止"));
+  Recorder().Open();
+  ASSERT_TRUE(WaitForCaption("开始"));
+}
+
+TEST_F(MonitorRunTest, RegionRowsFollowTheSelection) {
+  struct Case {
+    int selected;
+    const char* name;
+    const char* jd;
+    const char* tmall;
+  };
+  const std::vector<Case> cases = {
+      {0, "北京", "1_72_2799_0", "110101"},
+      {2, "重庆", "4_113_9786_0", "500101"},
+      {30, "新疆", "31_2652_36685_52685", "650102"},
+  };
+  Globals& g = TheGlobals();
+  EXPECT_EQ(model.Items(Control::组合框1).size(), 31u);
+  EXPECT_EQ(model.SelectedIndex(Control::组合框1), 0) << "北京 is selected at start-up";
+  SetText(Control::编辑框1, "11");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Recorder().Reset(true);
+    model.SelectItem(Control::组合框1, c.selected);
+    Click();
+    ASSERT_TRUE(Recorder().WaitStarted(1));
+    Click();
+    ASSERT_TRUE(WaitForCaption("开始"));
+    const int row = g.regionIndex;
+    ASSERT_EQ(row, c.selected + 1);
+    EXPECT_EQ(g.provinceNames[row - 1], SysText(c.name));
+    EXPECT_EQ(g.jdAreaCodes[row - 1], c.jd);
+    EXPECT_EQ(g.tmallAreaIds[row - 1], c.tmall);
+  }
+}
+
+TEST_F(MonitorRunTest, LogLinesFromManyThreadsArriveWholeAndInOrder) {
+  constexpr int kThreads = 8, kEach = 250;  // what the canvas keeps
+  std::vector<std::thread> writers;
+  for (int t = 0; t < kThreads; ++t)
+    writers.emplace_back([t] {
+      for (int i = 0; i < kEach; ++i)
+        WriteLog(SysText("线程" + std::to_string(t) + "第" + std::to_string(i) + "行\r\n续"));
+    });
+  for (auto& w : writers) w.join();
+  ASSERT_TRUE(window.WaitIdle());
+  auto lines = model.CanvasLines(Control::画板1);
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(kThreads * kEach));
+  const std::regex form(
+      "^([01][0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9]：线程([0-9])第([0-9]+)行\r\n续$");
+  std::vector<int> next(kThreads, 0);
+  for (const std::string& line : lines) {
+    std::smatch m;
+    std::string utf8 = Utf8FromGbk(line);
+    ASSERT_TRUE(std::regex_match(utf8, m, form)) << utf8;
+    int t = std::stoi(m[2]);
+    EXPECT_EQ(std::stoi(m[3]), next[t]++);
+  }
+}
+
+TEST_F(MonitorRunTest, PushHintOpensTheSignupPage) {
+  OnWindowThread([] { OnPushHintClicked(); });
+  EXPECT_EQ(Opened(), std::vector<std::string>{"http://sc.ftqq.com/3.version"});
+}
+
+TEST_F(MonitorRunTest, OnlyWebAddressesAreOpened) {
+  for (const char* address : {"", "file:///etc/passwd", "javascript:alert(1)", "http://",
+                              "https://a b", "smb://host/share"})
+    OpenAddress(address);
+  OpenAddress("HTTPS://detail.tmall.com/item.htm?id=1");
+  EXPECT_EQ(Opened(), std::vector<std::string>{"HTTPS://detail.tmall.com/item.htm?id=1"});
+}
+
+TEST(SplitItemList, OneMemberPerLine) {
+  EXPECT_EQ(SplitItemList("a\r\nb"), (std::vector<std::string>{"a", "b"}));
+  EXPECT_TRUE(SplitItemList("").empty());
+  EXPECT_TRUE(SplitItemList("\r\n\r\n").empty());
+  EXPECT_EQ(SplitItemList("a\r\n\r\n\r\nb\r\n"), (std::vector<std::string>{"a", "b"}));
+}
+
+}  // namespace
+}  // namespace veltrane
