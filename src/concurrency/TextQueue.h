@@ -133,7 +133,9 @@ class TextQueue {
   [[nodiscard]] bool PopRoutine(Routine& routine);
   // Text is GBK bytes; every byte of the string is stored, zero bytes too. An
   // empty text is a record of length 0 and is never refused as a duplicate.
-  // A pop takes an item of any length as text.
+  // A pop takes an item of any length as text. When no memory can be had for
+  // the popped copy (here and in PopBytes), the pop answers false and the item
+  // stays queued rather than being lost.
   bool PushText(std::string_view text, bool unique = false);
   [[nodiscard]] bool PopText(std::string& text);
   // An array of length 0 is queued without the duplicate walk. A pop takes an
