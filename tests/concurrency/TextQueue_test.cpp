@@ -427,6 +427,29 @@ TEST(TextQueue, NoRoomRefusesThePushAndKeepsTheQueue) {
   EXPECT_TRUE(queue.PushText("room again"));
 }
 
+// Compact asked for directly, with little consumed, would have to grow the
+// buffer; when it cannot, capacity still tells the real size and nothing moves
+// out from under the queued items.
+TEST(TextQueue, ACompactThatCannotResizeKeepsTheBuffer) {
+  TextQueue queue(kStep);
+  ASSERT_TRUE(queue.PushText("old"));
+  ASSERT_TRUE(queue.PushText("kept"));
+  std::string popped;
+  ASSERT_TRUE(queue.PopText(popped));
+  {
+    std::lock_guard guard(queue);
+    queue.Compact();
+  }
+  EXPECT_EQ(queue.Capacity(), kStep);
+  EXPECT_EQ(queue.ReadOffset(), 0);
+  EXPECT_EQ(queue.WriteOffset(), 8);
+  ASSERT_TRUE(queue.PushText(std::string(kStep - 12, 'f')));  // exactly fills the buffer
+  ASSERT_TRUE(queue.PopText(popped));
+  EXPECT_EQ(popped, "kept");
+  ASSERT_TRUE(queue.PopText(popped));
+  EXPECT_EQ(popped.size(), static_cast<std::size_t>(kStep - 12));
+}
+
 TEST(TextQueue, SizesPastA32BitCapacityAreNoRoomNotOverflow) {
   TextQueue queue;
   std::lock_guard guard(queue);
