@@ -14,7 +14,7 @@ namespace {
 // An engine that has the script on top of its own JSON object.
 ScriptEngine NativeEngine() {
   ScriptEngine engine;
-  EXPECT_TRUE(engine.AddCode(JsonScript()));
+  EXPECT_TRUE(LoadJsonScript(engine));
   return engine;
 }
 
@@ -23,8 +23,44 @@ ScriptEngine NativeEngine() {
 ScriptEngine EngineWithoutJson() {
   ScriptEngine engine;
   EXPECT_TRUE(engine.Eval("JSON = undefined; delete Date.prototype.toJSON;"));
-  EXPECT_TRUE(engine.AddCode(JsonScript()));
+  EXPECT_TRUE(LoadJsonScript(engine));
   return engine;
+}
+
+TEST(JsonScript, LoadingGivesWhatTheWholeTextGives) {
+  for (char c : JsonScript()) ASSERT_LT(static_cast<unsigned char>(c), 0x80);
+  struct Case {
+    const char* name;
+    std::string setup;
+  };
+  const std::vector<Case> cases = {
+      {"engine with JSON", ""},
+      {"engine without JSON", "JSON = undefined; delete Date.prototype.toJSON;"},
+      {"JSON without parse", "delete JSON.parse;"},
+      {"no Date.prototype.toJSON", "delete Date.prototype.toJSON;"},
+  };
+  const std::string probe =
+      "[typeof JSON.parse, /native code/.test(String(JSON.parse)), typeof JSON.stringify,"
+      " /native code/.test(String(JSON.stringify)), typeof Date.prototype.toJSON,"
+      " typeof String.prototype.toJSON, typeof Object.prototype.parseJSON,"
+      " typeof get__count].join()";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptEngine whole;
+    ScriptEngine loaded;
+    ASSERT_TRUE(whole.Eval(c.setup + "1"));
+    ASSERT_TRUE(loaded.Eval(c.setup + "1"));
+    EXPECT_TRUE(whole.AddCode(JsonScript()));
+    EXPECT_TRUE(LoadJsonScript(loaded));
+    EXPECT_EQ(loaded.EvalText(probe), whole.EvalText(probe));
+    EXPECT_EQ(loaded.EvalText("JSON.stringify(JSON.parse('{\"a\":[1,\"x\"]}'))"),
+              "{\"a\":[1,\"x\"]}");
+  }
+  ScriptEngine dateOnly;
+  ASSERT_TRUE(dateOnly.Eval("delete Date.prototype.toJSON;"));
+  ASSERT_TRUE(LoadJsonScript(dateOnly));
+  EXPECT_EQ(dateOnly.EvalText("JSON.stringify([new Date(Date.UTC(2020,1,3,14,22,28))])"),
+            "[\"2020-02-03T14:22:28Z\"]");
 }
 
 TEST(JsonScript, KeepsTheEnginesOwnJsonAndAddsEnumerableMembers) {
