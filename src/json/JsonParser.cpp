@@ -252,12 +252,14 @@ JsonParser::Result ParseRun::Run() {
 
 bool ParseRun::Push(NodeRecord* node, int32_t state) {
   if (depth_ == capacity_) {
-    auto* grown = static_cast<StackEntry*>(pool_->Allocate(2 * capacity_ * sizeof(StackEntry)));
+    // The first pool stack holds 1024 entries; a full one doubles.
+    size_t grownCapacity = stack_ == inlineStack_ ? kPoolStack : 2 * capacity_;
+    auto* grown = static_cast<StackEntry*>(pool_->Allocate(grownCapacity * sizeof(StackEntry)));
     if (!grown) return false;
     std::memcpy(grown, stack_, depth_ * sizeof(StackEntry));
-    pool_->Release(stack_);
+    if (stack_ != inlineStack_) pool_->Release(stack_);
     stack_ = grown;
-    capacity_ *= 2;
+    capacity_ = grownCapacity;
   }
   stack_[depth_++] = {node, state};
   return true;
