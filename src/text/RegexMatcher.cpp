@@ -109,8 +109,13 @@ bool RegexMatcher::Search(std::string_view pattern, std::string_view subject, bo
   const auto* subjectUnits = reinterpret_cast<PCRE2_SPTR16>(state->subject.data());
   const size_t length = state->subject.size();
   size_t start = 0;
+  // The first call checks that the subject is valid UTF-16; the later ones
+  // skip that check, which would otherwise make many matches quadratic.
+  uint32_t matchOptions = 0;
   while (start <= length) {
-    int rc = pcre2_match_16(code.get(), subjectUnits, length, start, 0, data.get(), nullptr);
+    int rc =
+        pcre2_match_16(code.get(), subjectUnits, length, start, matchOptions, data.get(), nullptr);
+    matchOptions = PCRE2_NO_UTF_CHECK;
     if (rc == PCRE2_ERROR_NOMATCH) break;
     if (rc < 0) return false;  // a work limit, or a bad subject: no answers
     const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer_16(data.get());
