@@ -5,7 +5,7 @@ VELTRANE_RUNTIME_PACKAGES=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-multimedia-dev libqt6svg6
   libcurl4-openssl-dev ca-certificates
-  duktape-dev libtomlplusplus-dev libcli11-dev
+  duktape-dev libtomlplusplus-dev libcli11-dev libpcre2-dev
   fonts-wqy-microhei xdg-utils
 )
 VELTRANE_TEST_PACKAGES=(

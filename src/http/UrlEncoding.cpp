@@ -39,8 +39,6 @@ std::string FormEncode(std::string_view utf8) {
     auto c = static_cast<unsigned char>(ch);
     if (IsUnreserved(c)) {
       out.push_back(ch);
-    } else if (c == ' ') {
-      out.push_back('+');
     } else {
       AppendEscaped(out, c);
     }

@@ -13,7 +13,8 @@ namespace veltrane {
 [[nodiscard]] std::string PercentEncode(std::string_view bytes, std::string_view keep = {});
 
 // Encodes a value of an application/x-www-form-urlencoded body: the UTF-8
-// text percent-encoded, a space as "+".
+// text percent-encoded. A space goes as %20, not "+", which every form reader
+// decodes alike.
 [[nodiscard]] std::string FormEncode(std::string_view utf8);
 
 }  // namespace veltrane

@@ -26,7 +26,7 @@ TEST(UrlEncoding, ComponentsCannotChangeTheAddress) {
 }
 
 TEST(UrlEncoding, FormValuesKeepAmpersandsAndEqualsInside) {
-  EXPECT_EQ(FormEncode("A&B=C D"), "A%26B%3DC+D");
+  EXPECT_EQ(FormEncode("A&B=C D+"), "A%26B%3DC%20D%2B");
   EXPECT_EQ(FormEncode("购"), "%E8%B4%AD");
   EXPECT_EQ(FormEncode("https://x/y?id=1"), "https%3A%2F%2Fx%2Fy%3Fid%3D1");
 }

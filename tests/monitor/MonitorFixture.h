@@ -74,7 +74,7 @@ inline void RecordTmall(std::intptr_t index, std::intptr_t) {
 // A headless window on a thread of its own with the process-wide objects made
 // over it, as at program start.
 class MonitorFixture : public ::testing::Test {
- protected:
+ public:
   explicit MonitorFixture(Settings settings = {}) : window(model) {
     Recorder().Reset(true);
     opened = std::make_shared<OpenedAddresses>();
@@ -105,6 +105,16 @@ class MonitorFixture : public ::testing::Test {
   }
   void Click() {
     OnWindowThread([] { OnStartStopClicked(); });
+  }
+  // Clicks until the run is over: a stop that comes while the pool is still
+  // starting leaves the caption at "正在停止" until the next click.
+  bool ClickToStop() {
+    Click();
+    for (int again = 0; again < 200 && Caption() == SysText("正在停止"); ++again) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      if (Caption() == SysText("正在停止")) Click();
+    }
+    return WaitForCaption("开始");
   }
   std::string Caption() { return window.ButtonCaption(Control::按钮1); }
   bool WaitForCaption(const char* utf8, std::chrono::seconds limit = std::chrono::seconds(20)) {

@@ -124,8 +124,7 @@ TEST_F(MonitorRunTest, EmptyListsHandOutNothingAndIdleUntilStopped) {
   auto messages = LogMessages();
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_NE(messages[0].find("没有要监控的商品"), std::string::npos);
-  Click();
-  ASSERT_TRUE(WaitForCaption("开始"));
+  ASSERT_TRUE(ClickToStop());
 }
 
 TEST_F(MonitorRunTest, ANewRunNeverRunsBesideTheOldMonitor) {
@@ -134,14 +133,7 @@ TEST_F(MonitorRunTest, ANewRunNeverRunsBesideTheOldMonitor) {
   SetText(Control::编辑框2, "");
   for (int run = 0; run < 20; ++run) {
     Click();
-    Click();
-    // A stop that comes while the pool is still starting leaves the caption at
-    // "正在停止" until the next click stops the pool.
-    for (int again = 0; again < 100 && Caption() == SysText("正在停止"); ++again) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      Click();
-    }
-    ASSERT_TRUE(WaitForCaption("开始"));
+    ASSERT_TRUE(ClickToStop());
   }
   // Each start waited for the previous monitor thread, so at most one is
   // alive now, and after the last stop none hands out anything.

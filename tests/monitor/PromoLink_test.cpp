@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include "MonitorFixture.h"
+#include "shopsim/ShopSimulator.h"
+
+namespace veltrane {
+namespace {
+
+// The simulator must be up before the window is made: the lookup runs in the
+// created event.
+struct RunningShop {
+  RunningShop() {
+    shop.SetPromoLink(kLink);
+    started = shop.Start();
+  }
+  static constexpr const char* kLink = "https://union.example/promo?id=1";
+  ShopSimulator shop;
+  bool started = false;
+};
+
+Settings LookupAt(const std::string& address) {
+  Settings settings;
+  settings.promoLookupAddress = address;
+  settings.promoAccountPin = "pin0123456789abc";
+  settings.promoLoginTicket = "ticket-_0123";
+  return settings;
+}
+
+class PromoLinkTest : public RunningShop, public testing::MonitorFixture {
+ protected:
+  explicit PromoLinkTest(const char* path = "/promo")
+      : RunningShop(), MonitorFixture(LookupAt(shop.BaseUrl() + path)) {}
+};
+
+TEST_F(PromoLinkTest, OpensTheLinkOnceWithTheAppIdentity) {
+  ASSERT_TRUE(started);
+  ASSERT_TRUE(window.WaitIdle());
+  auto requests = shop.RequestsTo("/promo");
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].Header("User-Agent"), "jxj/3.5.22");
+  EXPECT_EQ(requests[0].Header("Cookie"),
+            "client_type=android;app_id=161;login_mode=2;jxjpin=pin0123456789abc;"
+            "tgt=ticket-_0123;qwd_chn=99;qwd_schn=1");
+  EXPECT_EQ(Opened(), std::vector<std::string>{kLink});
+}
+
+class PromoLinkAnswers : public RunningShop, public ::testing::Test {};
+
+TEST_F(PromoLinkAnswers, NoUsableAnswerOpensNothingAndTheWindowWorks) {
+  ASSERT_TRUE(started);
+  struct Case {
+    const char* name;
+    std::string body;
+    const char* path;
+  };
+  const std::vector<Case> cases = {
+      {"empty list", R"({"skuInfos":[]})", "/promo"},
+      {"not JSON", "<html>busy</html>", "/promo"},
+      {"a link to a local file", R"({"skuInfos":[{"unionUrl":"file:///etc/passwd"}]})", "/promo"},
+      {"no answer at all", "", "/fault/reset"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    shop.SetPromoBody(c.body);
+    struct Fixture : testing::MonitorFixture {
+      explicit Fixture(Settings s) : MonitorFixture(std::move(s)) {}
+      void TestBody() override {}
+    } fixture(LookupAt(shop.BaseUrl() + c.path));
+    ASSERT_TRUE(fixture.window.WaitIdle());
+    EXPECT_TRUE(fixture.Opened().empty());
+    fixture.Click();
+    EXPECT_EQ(fixture.Caption(), SysText("停止")) << "the window stays usable";
+    EXPECT_TRUE(fixture.ClickToStop());
+  }
+}
+
+TEST(PromoLinkSettings, EmptyAddressMakesNoRequest) {
+  ShopSimulator shop;
+  ASSERT_TRUE(shop.Start());
+  struct Fixture : testing::MonitorFixture {
+    void TestBody() override {}
+  } fixture;
+  ASSERT_TRUE(fixture.window.WaitIdle());
+  EXPECT_TRUE(shop.Requests().empty());
+  EXPECT_TRUE(fixture.Opened().empty());
+}
+
+}  // namespace
+}  // namespace veltrane
