@@ -1,7 +1,5 @@
 #include "concurrency/PacketQueue.h"
 
-#include <sched.h>
-
 #include <bit>
 #include <new>
 
@@ -9,7 +7,10 @@
 
 namespace veltrane {
 namespace {
-constexpr int kSpinsBeforeYield = 100;
+// A short spin before sleeping catches the next packet of a busy producer
+// without a round trip through the kernel; longer spins only steal the
+// producer's processor on a small machine.
+constexpr int kSpinsBeforeSleep = 64;
 }  // namespace
 
 PacketQueue::PacketQueue(std::size_t initialCapacity)
@@ -34,7 +35,7 @@ bool PacketQueue::Post(const TaskPacket& packet) {
   if (ring == nullptr) return false;
   for (;;) {
     if (ring->TryPut(packet) == PacketRing::PutResult::kPut) {
-      ready_.Release();
+      sleepers_.NotifyOne();
       return true;
     }
     ring = Grow(ring);
@@ -63,45 +64,61 @@ PacketRing* PacketQueue::Grow(PacketRing* full) {
 }
 
 bool PacketQueue::Take(TaskPacket& out, const Deadline& deadline) {
-  if (!ready_.Acquire(deadline)) return false;
-  TakeReserved(out);
+  for (;;) {
+    for (int spin = 0; spin < kSpinsBeforeSleep; ++spin) {
+      if (TryTake(out)) return true;
+      if (deadline.Passed()) return false;
+      CpuRelax();
+    }
+    sleepers_.Park();
+    if (TryTakeQuietly(out)) {
+      (void)sleepers_.Unpark();
+      PassOnWakeup();
+      return true;
+    }
+    if (!sleepers_.Sleep(deadline)) return TryTake(out);  // timed out
+  }
+}
+
+bool PacketQueue::TryTake(TaskPacket& out) {
+  if (!TryTakeQuietly(out)) return false;
+  PassOnWakeup();
   return true;
+}
+
+// A producer that found nobody asleep woke nobody, and a wake-up can land on a
+// taker that then finds another packet; if packets remain while others sleep
+// (one can be stuck behind a cell another producer was still writing), the
+// taker passes the wake-up on.
+void PacketQueue::PassOnWakeup() {
+  if (sleepers_.HasSleepers() && getRing_.load(std::memory_order_acquire)->MayHaveMore()) {
+    sleepers_.NotifyOne();
+  }
+}
+
+bool PacketQueue::TryTakeQuietly(TaskPacket& out) {
+  PacketRing* ring = getRing_.load(std::memory_order_acquire);
+  if (ring == nullptr) return false;
+  for (;;) {
+    switch (ring->TryGet(out)) {
+      case PacketRing::GetResult::kGot:
+        return true;
+      case PacketRing::GetResult::kNotReady:
+        return false;
+      case PacketRing::GetResult::kExhausted: {
+        PacketRing* next = ring->next.load(std::memory_order_acquire);
+        if (getRing_.compare_exchange_strong(ring, next, std::memory_order_acq_rel)) ring = next;
+        break;  // on failure ring already holds the newer head
+      }
+    }
+  }
 }
 
 std::size_t PacketQueue::DiscardAll() {
   std::size_t dropped = 0;
   TaskPacket ignored;
-  while (ready_.TryAcquire()) {
-    TakeReserved(ignored);
-    ++dropped;
-  }
+  while (TryTakeQuietly(ignored)) ++dropped;
   return dropped;
-}
-
-// The caller holds a permit, so a packet has been published for it. The head
-// cell may still be in a producer's hands for a moment (a later producer can
-// publish first); that window is a few stores long, so spin, then yield.
-void PacketQueue::TakeReserved(TaskPacket& out) {
-  PacketRing* ring = getRing_.load(std::memory_order_acquire);
-  for (int attempt = 0;; ++attempt) {
-    switch (ring->TryGet(out)) {
-      case PacketRing::GetResult::kGot:
-        return;
-      case PacketRing::GetResult::kExhausted: {
-        PacketRing* next = ring->next.load(std::memory_order_acquire);
-        if (getRing_.compare_exchange_strong(ring, next, std::memory_order_acq_rel)) ring = next;
-        continue;  // on failure ring already holds the newer head
-      }
-      case PacketRing::GetResult::kNotReady:
-        if (attempt < kSpinsBeforeYield) {
-          CpuRelax();
-        } else {
-          sched_yield();
-        }
-        ring = getRing_.load(std::memory_order_acquire);
-        continue;
-    }
-  }
 }
 
 }  // namespace veltrane

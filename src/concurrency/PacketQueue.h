@@ -8,7 +8,7 @@
 
 #include "concurrency/Deadline.h"
 #include "concurrency/PacketRing.h"
-#include "concurrency/Semaphore.h"
+#include "concurrency/ParkingLot.h"
 #include "concurrency/TaskPacket.h"
 
 namespace veltrane {
@@ -17,13 +17,15 @@ namespace veltrane {
 // with a blocking take that has an optional time limit and tells a time-out
 // from a taken packet.
 //
-// Packets live in a chain of lock-free rings; a semaphore counts the packets
-// that may be taken, so a taker sleeps in the kernel only while the queue is
-// empty. Post takes no lock and allocates nothing while the current ring has
-// room; a full ring is replaced by one twice its size (that rare step
-// allocates and is serialised by a mutex). Rings are kept until the queue is
-// destroyed, because a slow thread may still be looking at an older one; the
-// memory held is below twice the largest number of packets ever waiting.
+// Packets live in a chain of lock-free rings. Takers spin briefly, then park
+// and sleep in the kernel while the queue is empty; a post wakes one sleeper
+// and costs nothing extra while nobody sleeps, so a busy producer and busy
+// workers share no counter. Post takes no lock and allocates nothing while
+// the current ring has room; a full ring is replaced by one twice its size
+// (that rare step allocates and is serialised by a mutex). Rings are kept
+// until the queue is destroyed, because a slow thread may still be looking at
+// an older one; the memory held is below twice the largest number of packets
+// ever waiting.
 //
 // Thread safety: Post, Take and DiscardAll may be called from any thread.
 // Prepare must happen before any of them (the pool calls it while starting,
@@ -47,17 +49,21 @@ class PacketQueue {
   // Takes the oldest packet, waiting until the deadline. False on time-out.
   [[nodiscard]] bool Take(TaskPacket& out, const Deadline& deadline);
 
+  // Takes the oldest packet if one can be taken now.
+  [[nodiscard]] bool TryTake(TaskPacket& out);
+
   // Takes and drops every packet that can be taken now; returns how many.
   std::size_t DiscardAll();
 
  private:
-  void TakeReserved(TaskPacket& out);
+  [[nodiscard]] bool TryTakeQuietly(TaskPacket& out);
+  void PassOnWakeup();
   PacketRing* Grow(PacketRing* full);
 
   const std::size_t initialCapacity_;
   std::atomic<PacketRing*> putRing_{nullptr};
   std::atomic<PacketRing*> getRing_{nullptr};
-  Semaphore ready_;
+  ParkingLot sleepers_;
   std::mutex growMutex_;
   std::vector<std::unique_ptr<PacketRing>> rings_;  // guarded by growMutex_
 };

@@ -32,6 +32,8 @@ class PacketRing {
   // next cell).
   [[nodiscard]] GetResult TryGet(TaskPacket& out);
   void Close();
+  // False only when the ring is known to hold nothing more to get.
+  [[nodiscard]] bool MayHaveMore() const;
 
   [[nodiscard]] std::size_t Capacity() const { return mask_ + 1; }
 
@@ -47,6 +49,9 @@ class PacketRing {
 
   std::unique_ptr<Cell[]> cells_;
   const std::uint64_t mask_;
+  // Also set on Close: a reader that only wants to know whether the ring is
+  // closed looks here, off the line that every put writes.
+  std::atomic<bool> closed_{false};
   alignas(64) std::atomic<std::uint64_t> putPosition_{0};  // with kClosedBit once closed
   alignas(64) std::atomic<std::uint64_t> getPosition_{0};
 };

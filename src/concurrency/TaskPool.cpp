@@ -81,8 +81,8 @@ bool TaskPool::Start(std::optional<int> minThreads, std::optional<int> maxThread
 
   running_.store(1);
   threadCount_.store(0);
-  busyCount_.store(0);
-  queuedCount_.store(0);
+  posted_.store(0);
+  takenAndBusy_.store(0);
 
   // A worker counts from its creation, so ThreadCount() is exact when Start
   // returns and the count cannot touch 0 while a new worker is on its way.
@@ -173,9 +173,9 @@ bool TaskPool::SubmitPacket(std::uintptr_t value, std::intptr_t param, std::intp
 
 bool TaskPool::Post(const TaskPacket& packet) {
   if (state_.load() != kRunning) return false;
-  queuedCount_.fetch_add(1);
+  posted_.fetch_add(1);
   if (!queue_.Post(packet)) {
-    queuedCount_.fetch_sub(1);
+    posted_.fetch_sub(1);
     return false;
   }
   if (GrowthWanted()) wakeManager_.Set();
@@ -200,9 +200,9 @@ bool TaskPool::SignalTaskDone() {
   return true;
 }
 
-int TaskPool::IdleThreadCount() const { return threadCount_.load() - busyCount_.load(); }
-int TaskPool::BusyCount() const { return busyCount_.load(); }
-int TaskPool::QueuedCount() const { return queuedCount_.load(); }
+int TaskPool::IdleThreadCount() const { return threadCount_.load() - BusyCount(); }
+int TaskPool::BusyCount() const { return ReadWorkCounts().busy; }
+int TaskPool::QueuedCount() const { return ReadWorkCounts().queued; }
 int TaskPool::ThreadCount() const { return threadCount_.load(); }
 int TaskPool::MaxThreads() const { return maxThreads_.load(); }
 TaskPool::State TaskPool::GetState() const { return static_cast<State>(state_.load()); }
@@ -210,10 +210,19 @@ int TaskPool::IdleTimeoutMs() const { return idleTimeoutMs_.load(); }
 std::int64_t TaskPool::StackSize() const { return stackSize_.load(); }
 
 bool TaskPool::IsIdle() const {
-  // Queued first: a worker counts itself busy before it stops counting the
-  // packet as queued, so reading in this order never misses a task in between.
-  if (queuedCount_.load() != 0) return false;
-  return busyCount_.load() == 0;
+  const WorkCounts counts = ReadWorkCounts();
+  return counts.busy == 0 && counts.queued == 0;
+}
+
+TaskPool::WorkCounts TaskPool::ReadWorkCounts() const {
+  // The workers' word first: a packet posted in between can only add to
+  // queued, so the sum is never below what it was at the first read, and a
+  // packet is never seen neither queued nor busy.
+  const std::uint64_t takenAndBusy = takenAndBusy_.load();
+  const std::uint32_t posted = posted_.load();
+  const auto taken = static_cast<std::uint32_t>(takenAndBusy >> 32);
+  return WorkCounts{static_cast<std::int32_t>(static_cast<std::uint32_t>(takenAndBusy)),
+                    static_cast<std::int32_t>(posted - taken)};
 }
 
 void TaskPool::SetMaxThreads(int n) {
@@ -270,10 +279,10 @@ void TaskPool::WorkerLoop(int parameter) {
     // A packet taken here while the run is being dropped is not run.
     if (running_.load() != 1 || !taken || packet.kind == TaskPacket::Kind::kStopSentinel) break;
 
-    busyCount_.fetch_add(1);
-    queuedCount_.fetch_sub(1);
+    takenAndBusy_.fetch_add(kTakenUnit + 1);  // queued -> busy
     RunPacket(packet);
-    const int busyNow = busyCount_.fetch_sub(1) - 1;
+    const int busyNow =
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(takenAndBusy_.fetch_sub(1) - 1));
     taskDone_.Set();
     if (extra && busyNow >= maxThreads_.load()) break;
   }
@@ -310,8 +319,11 @@ void TaskPool::ManagerLoop() {
 }
 
 bool TaskPool::GrowthWanted() const {
+  // The cheap half first: a pool at its maximum never reads the busy counters.
   const int threads = threadCount_.load();
-  return threads < maxThreads_.load() && busyCount_.load() + queuedCount_.load() > threads;
+  if (threads >= maxThreads_.load()) return false;
+  const WorkCounts counts = ReadWorkCounts();
+  return counts.busy + counts.queued > threads;
 }
 
 bool TaskPool::StartWorker(bool extra) {
@@ -349,8 +361,8 @@ void TaskPool::TearDown() {
   CloseEvents();
   running_.store(0);
   threadCount_.store(0);
-  busyCount_.store(0);
-  queuedCount_.store(0);
+  posted_.store(0);
+  takenAndBusy_.store(0);
   CallHook(onPoolStopped_);
   state_.exchange(kStopped);
 }

@@ -164,6 +164,13 @@ class TaskPool {
     (*std::launder(reinterpret_cast<F*>(bytes)))();
   }
 
+  // busyCount and queuedCount, read as one snapshot.
+  struct WorkCounts {
+    int busy;
+    int queued;
+  };
+  [[nodiscard]] WorkCounts ReadWorkCounts() const;
+
   static void WorkerEntry(void* pool, int parameter);
   static void ManagerEntry(void* pool, int parameter);
   void WorkerLoop(int parameter);
@@ -180,13 +187,21 @@ class TaskPool {
   void JoinManager(bool pump);
   void JoinAllThreads();
 
-  std::atomic<int> state_{kStopped};
+  // Read on every post and every task but rarely written, so kept apart from
+  // the two counters that change per task: sharing a cache line with them
+  // would make every read a transfer between processors.
+  alignas(64) std::atomic<int> state_{kStopped};
   std::atomic<int> running_{0};
   std::atomic<int> threadCount_{0};
-  std::atomic<int> busyCount_{0};
-  std::atomic<int> queuedCount_{0};
   std::atomic<int> maxThreads_{0};
-  std::atomic<int> idleTimeoutMs_{0};
+  // queuedCount is kept as packets posted minus packets taken, so that the
+  // poster and the workers never write the same cache line. The workers' word
+  // holds the packets taken (upper half, counting modulo 2^32) and busyCount
+  // (lower half): taking a packet moves it from queued to busy in one add.
+  static constexpr std::uint64_t kTakenUnit = std::uint64_t{1} << 32;
+  alignas(64) std::atomic<std::uint32_t> posted_{0};
+  alignas(64) std::atomic<std::uint64_t> takenAndBusy_{0};
+  alignas(64) std::atomic<int> idleTimeoutMs_{0};
   std::atomic<std::int64_t> stackSize_{0};
 
   std::atomic<Hook> onPoolStarted_{nullptr};

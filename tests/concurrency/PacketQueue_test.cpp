@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -51,6 +52,38 @@ TEST(PacketQueueTest, DiscardAllEmptiesTheQueue) {
   TaskPacket packet;
   ASSERT_TRUE(queue.Take(packet, Deadline::AfterMs(0)));
   EXPECT_EQ(packet.key, 42);
+}
+
+// Takers asleep on an empty queue: every single packet must wake one of them.
+TEST(PacketQueueTest, SleepingTakersWakeForEveryPacket) {
+  constexpr int kTakers = 4;
+  constexpr int kPackets = 200;
+  PacketQueue queue;
+  ASSERT_TRUE(queue.Prepare());
+  std::atomic<int> taken{0};
+  std::vector<std::thread> takers;
+  for (int t = 0; t < kTakers; ++t) {
+    takers.emplace_back([&] {
+      TaskPacket packet;
+      while (queue.Take(packet, Deadline::Never())) {
+        if (packet.kind == TaskPacket::Kind::kStopSentinel) return;
+        taken.fetch_add(1);
+      }
+    });
+  }
+  for (int i = 1; i <= kPackets; ++i) {
+    ASSERT_TRUE(queue.Post(Numbered(0, i)));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (taken.load() < i) {
+      ASSERT_LT(std::chrono::steady_clock::now(), until) << "packet " << i << " left waiting";
+      std::this_thread::yield();
+    }
+    if (i % 20 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));  // let them sleep
+  }
+  for (int t = 0; t < kTakers; ++t) {
+    ASSERT_TRUE(queue.Post(TaskPacket{TaskPacket::Kind::kStopSentinel, 0, 0, 0}));
+  }
+  for (auto& t : takers) t.join();
 }
 
 // Producers and consumers race while the queue grows from a tiny ring: every

@@ -26,11 +26,10 @@ constexpr auto kLimit = 5s;  // only reached when something is broken
 // A one-way door that tasks wait on.
 class Gate {
  public:
+  // Notifies under the lock: a waiter may destroy the gate as soon as it wakes.
   void Open() {
-    {
-      std::lock_guard lock(mutex_);
-      open_ = true;
-    }
+    std::lock_guard lock(mutex_);
+    open_ = true;
     cv_.notify_all();
   }
   bool Wait() {
@@ -47,10 +46,8 @@ class Gate {
 class Counter {
  public:
   void Add() {
-    {
-      std::lock_guard lock(mutex_);
-      ++value_;
-    }
+    std::lock_guard lock(mutex_);
+    ++value_;
     cv_.notify_all();
   }
   bool WaitFor(int n) {
@@ -188,8 +185,15 @@ TEST(TaskPoolTest, WorkersGetTheStackReservationAskedFor) {
     p->done.Add();
   }));
   ASSERT_TRUE(probe.done.WaitFor(1));
+  pthread_attr_t defaults;
+  std::size_t defaultSize = 0;
+  ASSERT_EQ(pthread_getattr_default_np(&defaults), 0);
+  pthread_attr_getstacksize(&defaults, &defaultSize);
+  pthread_attr_destroy(&defaults);
+  // The size seen from inside includes the thread's static TLS, which is
+  // large under a sanitizer.
   EXPECT_GE(probe.size, 0x20000u - 4096);
-  EXPECT_LE(probe.size, 0x20000u + 65536) << "not the system's default of megabytes";
+  EXPECT_LT(probe.size, defaultSize / 2) << "not the default reservation";
 }
 
 TEST(TaskPoolTest, StartAndStopAnswerByState) {
@@ -567,6 +571,8 @@ std::atomic<std::uintptr_t> g_dispatchedValue{0};
 std::atomic<std::intptr_t> g_dispatchedParam{0};
 
 TEST(TaskPoolTest, HooksAndDispatcher) {
+  for (auto* counter : {&g_poolStarted, &g_poolStopped, &g_threadStarts, &g_threadEnds})
+    *counter = 0;
   TaskPool pool;
   pool.SetPoolHooks([] { g_poolStarted.fetch_add(1); }, [] { g_poolStopped.fetch_add(1); });
   pool.SetThreadHooks([] { g_threadStarts.fetch_add(1); }, [] { g_threadEnds.fetch_add(1); });
