@@ -255,11 +255,14 @@ int ScriptJson::GetKeys(std::vector<std::string>& keys, std::string_view path) c
   if (!engine_ || !target) return 0;
   // The two prototype members are left out by name, not cut out of the
   // joined list as text, and "%" and "," inside a name are escaped: a name
-  // such as "xparseJSON" or "a,b" then comes back whole.
+  // such as "xparseJSON" or "a,b" then comes back whole. The names are
+  // gathered in an array and joined once, since adding each to a growing
+  // text costs time in the square of the count.
   std::string list =
-      engine_->EvalText("var ary=''; for (var key in " + *target +
+      engine_->EvalText("var ary=[]; for (var key in " + *target +
                         ") {if (key!='toJSONString' && key!='parseJSON') "
-                        "ary=ary+ String(key).replace(/%/g,'%25').replace(/,/g,'%2C')+',';} ary");
+                        "ary.push(String(key).replace(/%/g,'%25').replace(/,/g,'%2C'));} "
+                        "ary.length ? ary.join(',') + ',' : ''");
   (void)engine_->Eval("ary=null");
   size_t begin = 0;
   while (begin < list.size()) {
