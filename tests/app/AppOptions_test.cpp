@@ -1,0 +1,86 @@
+#include "app/AppOptions.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace veltrane {
+namespace {
+
+ParsedCommandLine Parse(std::vector<const char*> args) {
+  args.insert(args.begin(), "veltrane");
+  return ParseCommandLine(static_cast<int>(args.size()), args.data());
+}
+
+TEST(AppOptions, HeadlessRunWithEveryOption) {
+  auto parsed = Parse({"--headless", "--jd", "1,2\n3", "--tmall", "", "--region", "新疆", "--interval",
+                       "0", "--threads", "16", "--no-browser", "--sound", "--push", "--sckey", "KEY",
+                       "--run-for", "2.5", "--settings", "/tmp/s.toml"});
+  ASSERT_TRUE(parsed.run) << parsed.message;
+  const AppOptions& o = parsed.options;
+  EXPECT_TRUE(o.headless);
+  EXPECT_EQ(o.settingsFile, "/tmp/s.toml");
+  EXPECT_EQ(o.runForSeconds, 2.5);
+  EXPECT_EQ(o.presets.jdItems, (std::vector<std::string>{"1", "2", "3"}));
+  EXPECT_EQ(o.presets.tmallItems, std::vector<std::string>{}) << "an empty value is an empty list";
+  EXPECT_EQ(o.presets.regionRow, 30);
+  EXPECT_EQ(o.presets.intervalMs, 0);
+  EXPECT_EQ(o.presets.threads, 16);
+  EXPECT_EQ(o.presets.openBrowser, false);
+  EXPECT_EQ(o.presets.playSound, true);
+  EXPECT_EQ(o.presets.sendPush, true);
+  EXPECT_EQ(o.presets.pushKey, "KEY");
+}
+
+TEST(AppOptions, AbsentOptionsKeepTheWindowDefaults) {
+  auto parsed = Parse({});
+  ASSERT_TRUE(parsed.run);
+  const ControlPresets& p = parsed.options.presets;
+  EXPECT_FALSE(parsed.options.headless);
+  EXPECT_FALSE(p.jdItems || p.tmallItems || p.regionRow || p.intervalMs || p.threads ||
+               p.openBrowser || p.playSound || p.sendPush || p.pushKey);
+}
+
+TEST(AppOptions, RegionByRowNumber) {
+  EXPECT_EQ(Parse({"--region", "1"}).options.presets.regionRow, 0);
+  EXPECT_EQ(Parse({"--region", "31"}).options.presets.regionRow, 30);
+  EXPECT_EQ(Parse({"--region", "重庆"}).options.presets.regionRow, 2);
+}
+
+TEST(AppOptions, BadValuesGiveAClearMessageAndExitCode2) {
+  struct Case {
+    std::vector<const char*> args;
+    const char* messagePart;
+  };
+  const std::vector<Case> cases = {
+      {{"--threads", "0"}, "--threads 0"},
+      {{"--threads", "many"}, "--threads many"},
+      {{"--interval", "-5"}, "--interval -5"},
+      {{"--interval", "1e3"}, "--interval 1e3"},
+      {{"--region", "32"}, "--region 32"},
+      {{"--region", "Atlantis"}, "--region Atlantis"},
+      {{"--run-for", "0"}, "--run-for 0"},
+      {{"--run-for", "soon"}, "--run-for soon"},
+      {{"--sckey", "a\nb"}, "--sckey"},
+      {{"--frobnicate"}, "frobnicate"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.messagePart);
+    auto parsed = Parse(c.args);
+    EXPECT_FALSE(parsed.run);
+    EXPECT_EQ(parsed.exitCode, 2);
+    EXPECT_NE(parsed.message.find(c.messagePart), std::string::npos) << parsed.message;
+    EXPECT_EQ(parsed.message.find('\n'), std::string::npos) << "one line";
+  }
+}
+
+TEST(AppOptions, HelpListsTheOptions) {
+  auto parsed = Parse({"--help"});
+  EXPECT_FALSE(parsed.run);
+  EXPECT_EQ(parsed.exitCode, 0);
+  for (const char* option : {"--headless", "--demo", "--jd", "--region", "--run-for"})
+    EXPECT_NE(parsed.message.find(option), std::string::npos) << option;
+}
+
+}  // namespace
+}  // namespace veltrane
