@@ -19,9 +19,9 @@ namespace {
 // engine, so all of them can use the same name.
 constexpr std::string_view kName = "da";
 
-// Split on the list separator, and the two escapes that keep a "," or "%"
-// inside a member name from being read as a separator. Both are ASCII bytes
-// that never stand as the second byte of a GBK character.
+// Separates the names in a key list. A "," or "%" inside a name comes as
+// "%2C" or "%25"; all of these are ASCII bytes that never stand as the
+// second byte of a GBK character, so the list splits bytewise.
 constexpr std::string_view kKeyListSeparator = ",";
 
 std::optional<std::string> Join(std::string_view path, PathJoin join) {

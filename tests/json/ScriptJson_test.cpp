@@ -215,9 +215,10 @@ TEST(ScriptJson, GetObjectHoldsACopyOfOneMember) {
 
 TEST(ScriptJson, CountsAndListsMembers) {
   ScriptJson json;
-  ASSERT_TRUE(json.Parse(SysText(
-      "{\"obj\":{\"a\":1,\"b\":2},\"arr\":[1,2,3],\"none\":null,\"n\":5,\"empty\":{},"
-      "\"odd\":{\"a,b\":1,\"50%\":2,\"xparseJSON\":3,\"toJSONStringy\":4,\"\":5,\"名\":6}}")));
+  ASSERT_TRUE(json.Parse(
+      SysText("{\"obj\":{\"a\":1,\"b\":2},\"arr\":[1,2,3],\"none\":null,\"n\":5,\"empty\":{},"
+              "\"odd\":{\"a,b\":1,\"50%\":2,\"xparseJSON\":3,\"toJSONStringy\":4,\"\":5,\"名\":6,"
+              "\"%2C\":7}}")));
   struct Case {
     const char* name;
     std::string path;
@@ -233,7 +234,10 @@ TEST(ScriptJson, CountsAndListsMembers) {
       {"missing", "missing", 0, {}},
       {"below missing", "missing.x", 0, {}},
       {"whole value", "", 6, {"obj", "arr", "none", "n", "empty", "odd"}},
-      {"awkward names", "odd", 6, {"a,b", "50%", "xparseJSON", "toJSONStringy", "", SysText("名")}},
+      {"awkward names",
+       "odd",
+       7,
+       {"a,b", "50%", "xparseJSON", "toJSONStringy", "", SysText("名"), "%2C"}},
       {"refused path", "obj()", 0, {}},
   };
   for (const auto& c : cases) {
