@@ -2,8 +2,10 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
+#include <string_view>
 
 #include "shopsim/ConnectionStream.h"
 
@@ -21,6 +23,33 @@ struct CurrentConnection {
   std::string head;
 };
 thread_local CurrentConnection* tCurrent = nullptr;
+
+// A request held in memory, for priming the server (see Prime).
+class MemoryStream final : public httplib::Stream {
+ public:
+  explicit MemoryStream(std::string_view request) : request_(request) {}
+  bool is_readable() const override { return !request_.empty(); }
+  bool is_writable() const override { return true; }
+  ssize_t read(char* ptr, size_t size) override {
+    const size_t n = std::min(size, request_.size());
+    request_.copy(ptr, n);
+    request_.remove_prefix(n);
+    return static_cast<ssize_t>(n);
+  }
+  ssize_t write(const char*, size_t size) override { return static_cast<ssize_t>(size); }
+  void get_remote_ip_and_port(std::string& ip, int& port) const override {
+    ip = "127.0.0.1";
+    port = 0;
+  }
+  void get_local_ip_and_port(std::string& ip, int& port) const override {
+    ip = "127.0.0.1";
+    port = 0;
+  }
+  socket_t socket() const override { return INVALID_SOCKET; }
+
+ private:
+  std::string_view request_;
+};
 
 }  // namespace
 
@@ -67,6 +96,7 @@ bool ShopServer::Start(int port) {
     port_ = 0;
     return false;
   }
+  Prime();
   listener_ = std::thread([this] {
     listen_after_bind();
     listenEnded_ = true;
@@ -88,6 +118,20 @@ void ShopServer::Stop() {
     stop();
     listener_.join();
   }
+}
+
+void ShopServer::Prime() {
+  // The packaged cpp-httplib keeps parsing state (regular expressions among
+  // it) in function-local statics, built by whichever thread needs them
+  // first. Built here, before any worker thread exists, they are plainly
+  // ordered before every use, also for ThreadSanitizer, which cannot see the
+  // guards inside the uninstrumented library. The request answers 500 (no
+  // connection) and is not recorded.
+  MemoryStream stream(
+      "GET /priming?a=1 HTTP/1.1\r\nHost: 127.0.0.1\r\nRange: bytes=0-1\r\n"
+      "Content-Length: 0\r\n\r\n");
+  bool closeAfter = false;
+  process_request(stream, true, closeAfter, nullptr);
 }
 
 bool ShopServer::process_and_close_socket(socket_t sock) {

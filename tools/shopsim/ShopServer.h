@@ -31,6 +31,7 @@ class ShopServer final : public httplib::Server {
   [[nodiscard]] int Port() const { return port_; }
 
  private:
+  void Prime();
   bool process_and_close_socket(socket_t sock) override;
   void Serve(const httplib::Request& request, httplib::Response& response);
 
