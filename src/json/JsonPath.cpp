@@ -76,6 +76,9 @@ NodeRecord* JsonPath::Read(NodeRecord* start) const {
 
 NodeRecord* JsonPath::Create(NodeRecord* start) const {
   NodeRecord* node = start;
+  // Padding is budgeted over the whole walk, so many large indices in one
+  // path cannot multiply it.
+  size_t padding = static_cast<size_t>(kMaxCreatedIndex) + 1;
   for (size_t i = 0; i < count_ && node; ++i) {
     const Step& step = StepAt(i);
     JsonPool* pool = node->pool;
@@ -96,6 +99,7 @@ NodeRecord* JsonPath::Create(NodeRecord* start) const {
       if (!node->value.list && !(node->value.list = NodeList::Create(pool))) return nullptr;
       NodeList* list = node->value.list;
       while (list->count <= step.index) {
+        if (padding-- == 0) return nullptr;
         NodeRecord* filler = NewNode(pool, kJsonNull);
         if (!filler || !list->Append(filler)) return nullptr;
         filler->parent = node;

@@ -32,8 +32,9 @@ class JsonPath {
     std::u16string_view name;
   };
 
-  // The create walk refuses to pad an array past this many elements, so a
-  // path like "[99999999999]" cannot eat all memory.
+  // The create walk refuses an index above this and appends at most this
+  // many + 1 padding nulls in one walk, so a path like "[99999999][999999]"
+  // cannot eat all memory.
   static constexpr int32_t kMaxCreatedIndex = (1 << 20) - 1;
 
   explicit JsonPath(std::u16string_view path);

@@ -32,7 +32,7 @@ bool TextBuilder::Reserve(size_t more) {
 }
 
 void TextBuilder::Append(std::u16string_view text) {
-  if (!Reserve(text.size())) return;
+  if (text.empty() || !Reserve(text.size())) return;
   std::memcpy(buffer_ + length_, text.data(), text.size() * sizeof(char16_t));
   length_ += text.size();
   buffer_[length_] = 0;
