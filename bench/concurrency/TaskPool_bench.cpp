@@ -3,7 +3,7 @@
 // throughput of 1,000,000 empty tasks, and the time from Submit to the start of
 // a task on an idle pool.
 //
-//   bench_TaskPool_bench --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
+//   bench_TaskPool_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
 #include <benchmark/benchmark.h>
 

@@ -7,7 +7,7 @@
 
 namespace veltrane {
 
-// Thin wrappers over the Linux futex calls that the pool's semaphore and events
+// Thin wrappers over the Linux futex calls that the pool's parked workers and events
 // sleep on. Both are process-private. Any thread may call them.
 
 // Sleeps while word still holds expected, until woken, until the deadline, or

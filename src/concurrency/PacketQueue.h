@@ -24,12 +24,11 @@ namespace veltrane {
 // the current ring has room; a full ring is replaced by one twice its size
 // (that rare step allocates and is serialised by a mutex). Rings are kept
 // until the queue is destroyed, because a slow thread may still be looking at
-// an older one; the memory held is below twice the largest number of packets
-// ever waiting.
+// an older one; the memory held stays below four times the largest number of
+// packets ever waiting at once (in the pool: a few per worker).
 //
-// Thread safety: Post, Take and DiscardAll may be called from any thread.
-// Prepare must happen before any of them (the pool calls it while starting,
-// before its threads exist).
+// Thread safety: Post, Take, TryTake and DiscardAll may be called from any
+// thread. Before Prepare, Post fails and takers find nothing.
 class PacketQueue {
  public:
   static constexpr std::size_t kDefaultCapacity = 1024;
