@@ -174,6 +174,28 @@ TEST(ScriptJson, ParseTakesAnyJsonValueAndStartsAfresh) {
   EXPECT_EQ(json.ToText(), nested);
 }
 
+TEST(ScriptJson, DeepValuesGiveDefinedResults) {
+  // Just inside the engine's nesting limits for parsing and printing;
+  // reading such a value as text goes deeper than the engine's call limit
+  // and fails like any other statement.
+  std::string deep = std::string(900, '[') + std::string(900, ']');
+  ScriptJson json;
+  EXPECT_TRUE(json.Parse(deep));
+  EXPECT_EQ(json.ToText(), deep);
+  EXPECT_EQ(json.GetText("[0]"), "");
+  EXPECT_EQ(json.GetCount(), 1);
+  EXPECT_EQ(json.GetType("[0]"), -1);
+  EXPECT_EQ(json.GetType(), 5);
+  std::string objects;
+  std::string path = "a";
+  for (int i = 0; i < 900; ++i) objects += "{\"a\":";
+  objects += "1" + std::string(900, '}');
+  for (int i = 1; i < 900; ++i) path += ".a";
+  EXPECT_TRUE(json.Parse(objects));
+  EXPECT_EQ(json.GetText(path), "1");
+  EXPECT_EQ(json.GetObject(path.substr(0, path.size() - 2)).ToText(), "{\"a\":1}");
+}
+
 TEST(ScriptJson, GetObjectHoldsACopyOfOneMember) {
   ScriptJson json;
   ASSERT_TRUE(json.Parse(SysText(
