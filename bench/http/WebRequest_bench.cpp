@@ -2,18 +2,24 @@
 // wrk's rate on the same endpoint with the same number of connections, in one
 // run. The simulator runs in this process; wrk runs as a child process.
 //
-//   bench_WebRequest_bench                      both, then the ratio table
-//   bench_WebRequest_bench --benchmark_filter=WebRequest   WebRequest only
+//   bench_WebRequest_bench
 //
-// WebRequest's rate depends on reusing one connection per thread; a fresh
-// connection per request would roughly halve it.
+// BM_WebRequestGet2KB is the plain rate. BM_WebRequestVsWrk alternates short
+// rounds of WebRequest and of wrk, so that both meet the same load from the
+// rest of the machine, and reports the medians and the median of the
+// per-round ratios (WebRequest over wrk). wrk gets one thread per connection
+// up to two. WebRequest's rate rests on reusing one connection per thread.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "http/WebRequest.h"
 #include "shopsim/ShopSimulator.h"
@@ -21,9 +27,12 @@
 namespace veltrane {
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr const char* kPath = "/bytes";  // 2048 bytes of text
 constexpr size_t kBodyBytes = 2048;
-constexpr int kWrkSeconds = 4;
+constexpr int kRoundSeconds = 2;
+constexpr int kRounds = 5;
 
 ShopSimulator& Shop() {
   static const std::unique_ptr<ShopSimulator> shop = [] {
@@ -34,90 +43,103 @@ ShopSimulator& Shop() {
   return *shop;
 }
 
+std::string Url() { return Shop().BaseUrl() + kPath; }
+
+bool GetOnce(const std::string& url) {
+  int status = 0;
+  std::string body = WebRequest(url, {.statusCode = &status});
+  return status == 200 && body.size() == kBodyBytes;
+}
+
 void BM_WebRequestGet2KB(benchmark::State& state) {
-  const std::string url = Shop().BaseUrl() + kPath;
-  if (state.thread_index() == 0) Shop().ClearRequests();
+  const std::string url = Url();
   for (auto _ : state) {
-    int status = 0;
-    std::string body = WebRequest(url, {.statusCode = &status});
-    if (status != 200 || body.size() != kBodyBytes) {
+    if (!GetOnce(url)) {
       state.SkipWithError("unexpected answer");
       break;
     }
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_WebRequestGet2KB)->Threads(1)->Threads(4)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_WebRequestGet2KB)->Threads(1)->Threads(4)->UseRealTime()->MinTime(2.0);
 
-// wrk's rate on the same endpoint with the given number of connections; wrk
-// gets one thread per connection up to the two cores of the machine.
-void BM_WrkGet2KB(benchmark::State& state) {
-  const int connections = static_cast<int>(state.range(0));
-  const int threads = connections < 2 ? connections : 2;
-  const std::string command = "wrk -t" + std::to_string(threads) + " -c" +
-                              std::to_string(connections) + " -d" + std::to_string(kWrkSeconds) +
-                              "s " + Shop().BaseUrl() + kPath + " 2>&1";
-  Shop().ClearRequests();
-  double rate = 0;
-  for (auto _ : state) {
-    FILE* wrk = popen(command.c_str(), "r");
-    if (wrk == nullptr) {
-      state.SkipWithError("wrk did not start");
-      return;
-    }
-    char line[512];
-    while (std::fgets(line, sizeof line, wrk) != nullptr) {
-      std::sscanf(line, " Requests/sec: %lf", &rate);
-    }
-    if (pclose(wrk) != 0 || rate <= 0) {
-      state.SkipWithError("wrk failed (is the Debian package wrk installed?)");
-      return;
-    }
-  }
-  state.counters["items_per_second"] = rate;
-}
-BENCHMARK(BM_WrkGet2KB)->Arg(1)->Arg(4)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
-
-// Prints the usual table, then WebRequest's rate over wrk's for each number of
-// threads (connections).
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      auto rate = run.counters.find("items_per_second");
-      if (run.error_occurred || rate == run.counters.end()) continue;
-      const std::string name = run.benchmark_name();
-      if (name.starts_with("BM_WebRequestGet2KB")) {
-        webRequest_[static_cast<int>(run.threads)] = rate->second.value;
-      } else if (name.starts_with("BM_WrkGet2KB/")) {
-        wrk_[std::stoi(name.substr(sizeof("BM_WrkGet2KB/") - 1))] = rate->second.value;
+// Requests per second of `threads` threads calling WebRequest for one round;
+// negative when an answer was wrong.
+double WebRequestRate(int threads) {
+  const std::string url = Url();
+  std::atomic<bool> stop{false};
+  std::atomic<long> done{0};
+  std::atomic<bool> failed{false};
+  std::vector<std::thread> workers;
+  const auto start = Clock::now();
+  for (int i = 0; i < threads; ++i) {
+    workers.emplace_back([&] {
+      while (!stop.load(std::memory_order_relaxed)) {
+        if (!GetOnce(url)) failed = true;
+        done.fetch_add(1, std::memory_order_relaxed);
       }
-    }
+    });
   }
-  void PrintRatios() const {
-    for (const auto& [threads, rate] : webRequest_) {
-      auto other = wrk_.find(threads);
-      if (other == wrk_.end()) continue;
-      std::printf("%d connection(s): WebRequest %.0f/s, wrk %.0f/s, ratio %.2f\n", threads, rate,
-                  other->second, rate / other->second);
-    }
-  }
+  std::this_thread::sleep_for(std::chrono::seconds(kRoundSeconds));
+  stop = true;
+  for (auto& worker : workers) worker.join();
+  const std::chrono::duration<double> elapsed = Clock::now() - start;
+  return failed ? -1 : static_cast<double>(done.load()) / elapsed.count();
+}
 
- private:
-  std::map<int, double> webRequest_;
-  std::map<int, double> wrk_;
-};
+// wrk's requests per second for one round; negative when wrk failed.
+double WrkRate(int connections) {
+  const int threads = std::min(connections, 2);
+  const std::string command = "wrk -t" + std::to_string(threads) + " -c" +
+                              std::to_string(connections) + " -d" + std::to_string(kRoundSeconds) +
+                              "s " + Url() + " 2>&1";
+  FILE* wrk = popen(command.c_str(), "r");
+  if (wrk == nullptr) return -1;
+  double rate = -1;
+  char line[512];
+  while (std::fgets(line, sizeof line, wrk) != nullptr) {
+    std::sscanf(line, " Requests/sec: %lf", &rate);
+  }
+  return pclose(wrk) == 0 ? rate : -1;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+void BM_WebRequestVsWrk(benchmark::State& state) {
+  const int connections = static_cast<int>(state.range(0));
+  std::vector<double> ours, theirs, ratios;
+  for (auto _ : state) {
+    for (int round = 0; round < kRounds; ++round) {
+      Shop().ClearRequests();
+      const double our = WebRequestRate(connections);
+      const double their = WrkRate(connections);
+      if (our <= 0 || their <= 0) {
+        state.SkipWithError(our <= 0 ? "unexpected answer"
+                                     : "wrk failed (is the Debian package wrk installed?)");
+        return;
+      }
+      ours.push_back(our);
+      theirs.push_back(their);
+      ratios.push_back(our / their);
+    }
+  }
+  state.counters["webrequest_per_second"] = Median(ours);
+  state.counters["wrk_per_second"] = Median(theirs);
+  state.counters["ratio"] = Median(ratios);
+  state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
+}
+BENCHMARK(BM_WebRequestVsWrk)
+    ->ArgName("connections")
+    ->Arg(1)
+    ->Arg(4)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace veltrane
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  veltrane::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
-  benchmark::Shutdown();
-  return 0;
-}
+BENCHMARK_MAIN();
