@@ -1,7 +1,6 @@
 #include "http/WebRequest.h"
 
 #include <array>
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>

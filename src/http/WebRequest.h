@@ -42,7 +42,8 @@ struct WebRequestOptions {
   std::optional<bool> noRedirect{};
   // When not empty, sent as the body instead of bodyText.
   std::string_view bodyBytes{};
-  // "host:port" of an HTTP proxy; empty: none set here.
+  // "host:port" of an HTTP proxy; empty: none set here, so the system's
+  // proxy settings (http_proxy, https_proxy, no_proxy) apply.
   std::string_view proxy{};
   // -1: the request object's own time-outs; below 1 or omitted: 15 s; else
   // this many seconds; each phase alone, never the whole request (see
