@@ -38,6 +38,15 @@ class RawSocket {
   RawSocket& operator=(const RawSocket&) = delete;
 
   [[nodiscard]] bool Connected() const { return connected_; }
+  [[nodiscard]] int Fd() const { return fd_; }
+
+  // Reads byte by byte up to and including marker (nothing past it).
+  std::string ReadUntil(std::string_view marker) {
+    std::string got;
+    char c = 0;
+    while (!got.ends_with(marker) && recv(fd_, &c, 1, 0) == 1) got += c;
+    return got;
+  }
 
   bool Send(std::string_view bytes) {
     while (!bytes.empty()) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <openssl/ssl.h>
+#include <openssl/x509_vfy.h>
 
 #include <string>
 #include <vector>
@@ -114,6 +116,65 @@ TEST(TestEndpointsTest, AbsoluteTargetsGetTheProxyAnswer) {
   EXPECT_NE(answer.bytes.find("Proxy-Authenticate: Basic realm=\"shopsim\""), std::string::npos);
   simulator.SetProxyCredentials("user", "pass");
   EXPECT_TRUE(RawExchange(simulator.Port(), request).bytes.starts_with("HTTP/1.1 200 "));
+}
+
+// What a client sends through a tunnel, over TLS verified against caFile for
+// 127.0.0.1; empty when the handshake or the exchange fails.
+std::string TlsExchange(int fd, const std::string& caFile, const std::string& request) {
+  std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context(SSL_CTX_new(TLS_client_method()),
+                                                            SSL_CTX_free);
+  if (!context || SSL_CTX_load_verify_locations(context.get(), caFile.c_str(), nullptr) != 1) {
+    return {};
+  }
+  SSL_CTX_set_verify(context.get(), SSL_VERIFY_PEER, nullptr);
+  std::unique_ptr<SSL, decltype(&SSL_free)> ssl(SSL_new(context.get()), SSL_free);
+  SSL_set_fd(ssl.get(), fd);
+  X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl.get()), "127.0.0.1");
+  if (SSL_connect(ssl.get()) != 1) return {};
+  if (SSL_write(ssl.get(), request.data(), static_cast<int>(request.size())) <= 0) return {};
+  std::string answer;
+  char buffer[4096];
+  for (int got; (got = SSL_read(ssl.get(), buffer, sizeof buffer)) > 0;) answer.append(buffer, got);
+  return answer;
+}
+
+TEST(TestEndpointsTest, ConnectOpensATunnelBackToTheSimulator) {
+  ShopSimulator simulator;
+  ASSERT_TRUE(simulator.Start());
+  const std::string inner =
+      "GET /echo?in=1 HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+  {
+    SCOPED_TRACE("TLS inside");
+    test::RawSocket socket(simulator.Port());
+    ASSERT_TRUE(socket.Send("CONNECT 127.0.0.1:443 HTTP/1.1\r\nHost: 127.0.0.1:443\r\n\r\n"));
+    EXPECT_EQ(socket.ReadUntil("\r\n\r\n"), "HTTP/1.1 200 Connection established\r\n\r\n");
+    const std::string answer = TlsExchange(socket.Fd(), simulator.CaFile(), inner);
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 200 ")) << answer;
+    EXPECT_NE(answer.find("target: /echo?in=1\nversion: HTTP/1.1\ntls: yes\n"), std::string::npos);
+  }
+  {
+    SCOPED_TRACE("plain inside, proxy login asked");
+    simulator.SetProxyCredentials("user", "pass");
+    auto refused =
+        RawExchange(simulator.Port(),
+                    "CONNECT shop.example:80 HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    EXPECT_TRUE(refused.bytes.starts_with("HTTP/1.1 407 ")) << refused.bytes.substr(0, 40);
+    test::RawSocket socket(simulator.Port());
+    ASSERT_TRUE(
+        socket.Send("CONNECT shop.example:80 HTTP/1.1\r\nHost: x\r\n"
+                    "Proxy-Authorization: Basic dXNlcjpwYXNz\r\n\r\n"));
+    EXPECT_EQ(socket.ReadUntil("\r\n\r\n"), "HTTP/1.1 200 Connection established\r\n\r\n");
+    ASSERT_TRUE(socket.Send(inner));
+    EXPECT_NE(socket.ReadToEnd().bytes.find("target: /echo?in=1\nversion: HTTP/1.1\ntls: no\n"),
+              std::string::npos);
+  }
+  const auto requests = simulator.Requests();
+  ASSERT_EQ(requests.size(), 5u);
+  EXPECT_EQ(requests[0].method, "CONNECT");
+  EXPECT_TRUE(requests[0].proxied);
+  EXPECT_EQ(requests[0].path, "127.0.0.1:443");
+  EXPECT_TRUE(requests[1].tls);
+  EXPECT_FALSE(requests[1].proxied);
 }
 
 TEST(TestEndpointsTest, TlsVerifiesAgainstTheTestCa) {

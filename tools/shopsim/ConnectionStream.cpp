@@ -44,14 +44,33 @@ ConnectionStream::ConnectionStream(int fd, SSL_CTX* tlsContext, StopSignal& stop
   setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
   const int flags = fcntl(fd_, F_GETFL, 0);
   if (flags >= 0) fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
-  if (tlsContext != nullptr) {
-    tlsWanted_ = true;
-    ssl_.reset(SSL_new(tlsContext));
-    if (ssl_) {
-      SSL_set_fd(ssl_.get(), fd_);
-      SSL_set_mode(ssl_.get(), SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
-    }
+  UseTls(tlsContext);
+}
+
+void ConnectionStream::UseTls(SSL_CTX* tlsContext) {
+  if (tlsContext == nullptr) return;
+  tlsWanted_ = true;
+  ssl_.reset(SSL_new(tlsContext));
+  if (ssl_) {
+    SSL_set_fd(ssl_.get(), fd_);
+    SSL_set_mode(ssl_.get(), SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
   }
+}
+
+bool ConnectionStream::EnterTunnel(SSL_CTX* tlsContext) {
+  tunnel_ = false;
+  // TLS inside TLS is not served: a tunnel through a TLS connection carries
+  // plain HTTP only.
+  if (ssl_ || tlsContext == nullptr) return true;
+  // The client speaks first, and only after the proxy's answer, so nothing
+  // has been read ahead. A TLS handshake record starts with 0x16.
+  if (begin_ < end_) return true;
+  if (WaitFor(POLLIN, ioTimeout_) != WaitResult::kReady) return false;
+  char first = 0;
+  if (recv(fd_, &first, 1, MSG_PEEK) != 1) return false;
+  if (first != '\x16') return true;
+  UseTls(tlsContext);
+  return Handshake();
 }
 
 ConnectionStream::~ConnectionStream() {
@@ -149,6 +168,7 @@ ssize_t ConnectionStream::read(char* ptr, size_t size) {
 
 ssize_t ConnectionStream::write(const char* ptr, size_t size) {
   if (aborted_) return -1;
+  if (tunnel_) return static_cast<ssize_t>(size);
   return WriteAll(ptr, size) ? static_cast<ssize_t>(size) : -1;
 }
 

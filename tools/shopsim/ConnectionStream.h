@@ -50,6 +50,15 @@ class ConnectionStream final : public httplib::Stream {
   [[nodiscard]] bool Aborted() const { return aborted_; }
   // True when the client has closed or reset its side.
   [[nodiscard]] bool PeerGone() const;
+  // A CONNECT was granted (its answer already written raw): whatever
+  // cpp-httplib writes for that request is dropped, and once it is done
+  // EnterTunnel serves the same socket as a fresh connection.
+  void BeginTunnel() { tunnel_ = true; }
+  [[nodiscard]] bool TunnelRequested() const { return tunnel_; }
+  // Serves the tunnel with TLS (tlsContext) when the client opens it with a
+  // TLS handshake, else as plain HTTP. False when the client goes quiet or
+  // the handshake fails.
+  [[nodiscard]] bool EnterTunnel(SSL_CTX* tlsContext);
   [[nodiscard]] bool Tls() const { return ssl_ != nullptr; }
 
   bool is_readable() const override;
@@ -66,6 +75,7 @@ class ConnectionStream final : public httplib::Stream {
     void operator()(SSL* ssl) const { SSL_free(ssl); }
   };
 
+  void UseTls(SSL_CTX* tlsContext);
   WaitResult WaitFor(short events, std::chrono::milliseconds limit) const;
   ssize_t Fill();  // reads more bytes into the buffer: >0, 0 at the end, -1 on failure
   bool WriteAll(const char* data, size_t size);
@@ -80,6 +90,7 @@ class ConnectionStream final : public httplib::Stream {
   bool capturing_ = false;
   std::string capture_;
   bool tlsWanted_ = false;
+  bool tunnel_ = false;
   bool aborted_ = false;
   bool reset_ = false;
 };

@@ -71,9 +71,10 @@ bool ParseRequestHead(std::string_view head, RecordedRequest& request) {
   request.method = requestLine.substr(0, firstSpace);
   request.target = requestLine.substr(firstSpace + 1, lastSpace - firstSpace - 1);
   request.version = requestLine.substr(lastSpace + 1);
-  request.proxied =
+  const bool absolute =
       !request.target.starts_with("/") && request.target.find("://") != std::string::npos;
-  std::string_view local = request.proxied ? PathOfAbsolute(request.target) : request.target;
+  request.proxied = absolute || request.method == "CONNECT";
+  std::string_view local = absolute ? PathOfAbsolute(request.target) : request.target;
   const size_t question = local.find('?');
   request.path = local.substr(0, question);
   request.query =

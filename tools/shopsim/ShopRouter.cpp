@@ -121,6 +121,10 @@ void ShopRouter::Handle(std::string_view rawHead, const httplib::Request& parsed
   const std::string itemId = ItemIdOf(request, parsed);
   state_.Record(request);
 
+  if (request.method == "CONNECT") {
+    Connect(request, response, connection);
+    return;
+  }
   std::optional<ShopFault> pathFault;
   if (request.proxied) {
     Proxy(request, parsed, response);
@@ -143,9 +147,6 @@ void ShopRouter::Route(const RecordedRequest& request, const httplib::Request& p
   const std::string& path = request.path;
   if (path == "/echo" || path.starts_with("/echo/")) {
     TestEndpoints::Echo(request, parsed, response);
-  } else if (request.method == "CONNECT") {
-    response.status = 405;
-    response.set_content("no tunnelling here\n", "text/plain");
   } else if (path.ends_with(".send")) {
     if (request.method != "POST") {
       response.status = 405;
@@ -223,19 +224,28 @@ void ShopRouter::Route(const RecordedRequest& request, const httplib::Request& p
   }
 }
 
+bool ShopRouter::ProxyLoginOk(const RecordedRequest& request, httplib::Response& response) {
+  const auto login = state_.Proxy();
+  if (login.user.empty()) return true;
+  const std::string expected = "Basic " + Base64(login.user + ":" + login.password);
+  if (request.Header("Proxy-Authorization") == expected) return true;
+  response.status = 407;
+  response.headers.emplace("Proxy-Authenticate", "Basic realm=\"shopsim\"");
+  response.set_content("proxy login required\n", "text/plain");
+  return false;
+}
+
 void ShopRouter::Proxy(const RecordedRequest& request, const httplib::Request& parsed,
                        httplib::Response& response) {
-  const auto login = state_.Proxy();
-  if (!login.user.empty()) {
-    const std::string expected = "Basic " + Base64(login.user + ":" + login.password);
-    if (request.Header("Proxy-Authorization") != expected) {
-      response.status = 407;
-      response.headers.emplace("Proxy-Authenticate", "Basic realm=\"shopsim\"");
-      response.set_content("proxy login required\n", "text/plain");
-      return;
-    }
-  }
-  TestEndpoints::Echo(request, parsed, response);
+  if (ProxyLoginOk(request, response)) TestEndpoints::Echo(request, parsed, response);
+}
+
+void ShopRouter::Connect(const RecordedRequest& request, httplib::Response& response,
+                         ConnectionStream& connection) {
+  if (!ProxyLoginOk(request, response)) return;
+  // Whatever host the client names, the tunnel leads back to this server.
+  connection.WriteRaw("HTTP/1.1 200 Connection established\r\n\r\n");
+  connection.BeginTunnel();
 }
 
 void ShopRouter::Push(const RecordedRequest& request, httplib::Response& response) {

@@ -27,8 +27,12 @@ class ShopRouter {
   // Fills the normal answer; a /fault/ or /slow path names a fault of its own.
   void Route(const RecordedRequest& request, const httplib::Request& parsed,
              httplib::Response& response, std::optional<ShopFault>& pathFault);
+  // False (with a 407 answer) when a proxy login is set and not matched.
+  bool ProxyLoginOk(const RecordedRequest& request, httplib::Response& response);
   void Proxy(const RecordedRequest& request, const httplib::Request& parsed,
              httplib::Response& response);
+  void Connect(const RecordedRequest& request, httplib::Response& response,
+               ConnectionStream& connection);
   void Push(const RecordedRequest& request, httplib::Response& response);
   void Promo(const RecordedRequest& request, httplib::Response& response);
 

@@ -53,8 +53,9 @@ class MemoryStream final : public httplib::Stream {
 
 }  // namespace
 
-ShopServer::ShopServer(ShopState& state, TestCertificates::SslCtxPtr tls, int workerThreads)
-    : tls_(std::move(tls)), router_(state, stop_) {
+ShopServer::ShopServer(ShopState& state, TestCertificates::SslCtxPtr tlsContext, bool tls,
+                       int workerThreads)
+    : tlsContext_(std::move(tlsContext)), tls_(tls), router_(state, stop_) {
   const size_t threads = workerThreads > 0 ? static_cast<size_t>(workerThreads) : 1;
   // cpp-httplib takes ownership of the queue it is handed.
   new_task_queue = [threads] { return std::make_unique<httplib::ThreadPool>(threads).release(); };
@@ -135,7 +136,7 @@ void ShopServer::Prime() {
 }
 
 bool ShopServer::process_and_close_socket(socket_t sock) {
-  ConnectionStream stream(sock, tls_.get(), stop_, kIoTimeout);
+  ConnectionStream stream(sock, tls_ ? tlsContext_.get() : nullptr, stop_, kIoTimeout);
   if (!stream.Handshake()) return false;
   bool ok = true;
   for (int count = kRequestsPerConnection; count > 0 && !stop_.Raised(); --count) {
@@ -147,6 +148,10 @@ bool ShopServer::process_and_close_socket(socket_t sock) {
     ok = process_request(stream, count == 1 || stop_.Raised(), closeAfter,
                          [&](httplib::Request&) { current.head = stream.EndCapture(); });
     tCurrent = nullptr;
+    if (ok && stream.TunnelRequested()) {
+      if (!stream.EnterTunnel(tlsContext_.get())) break;
+      continue;
+    }
     if (!ok || closeAfter || stream.Aborted()) break;
   }
   return ok;

@@ -20,8 +20,9 @@ namespace veltrane {
 // cpp-httplib's worker threads.
 class ShopServer final : public httplib::Server {
  public:
-  // tls may be null for plain HTTP.
-  ShopServer(ShopState& state, TestCertificates::SslCtxPtr tls, int workerThreads);
+  // tlsContext serves TLS connections (when tls is set) and TLS inside
+  // CONNECT tunnels (always).
+  ShopServer(ShopState& state, TestCertificates::SslCtxPtr tlsContext, bool tls, int workerThreads);
   ~ShopServer() override;
 
   // Binds 127.0.0.1:port (0: any free port) and waits until the server
@@ -35,7 +36,8 @@ class ShopServer final : public httplib::Server {
   bool process_and_close_socket(socket_t sock) override;
   void Serve(const httplib::Request& request, httplib::Response& response);
 
-  TestCertificates::SslCtxPtr tls_;
+  TestCertificates::SslCtxPtr tlsContext_;
+  bool tls_;
   StopSignal stop_;
   ShopRouter router_;
   std::thread listener_;

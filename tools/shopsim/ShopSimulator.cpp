@@ -18,14 +18,14 @@ bool ShopSimulator::Start(const ShopSimulatorOptions& options) {
   // A client that hangs up mid-answer must cost a failed write, not the
   // process.
   std::signal(SIGPIPE, SIG_IGN);
-  TestCertificates::SslCtxPtr context;
-  if (options.tls) {
-    if (!certificates_->Create()) return false;
-    context = certificates_->MakeServerContext(options.wrongNameCertificate ? kWrongCertificateName
-                                                                            : std::string_view());
-    if (!context) return false;
-  }
-  auto server = std::make_unique<ShopServer>(*state_, std::move(context), options.workerThreads);
+  // Plain runs need the certificate too: clients reach https:// addresses
+  // through the proxy role by CONNECT, and the tunnel then speaks TLS.
+  if (!certificates_->Create()) return false;
+  TestCertificates::SslCtxPtr context = certificates_->MakeServerContext(
+      options.wrongNameCertificate ? kWrongCertificateName : std::string_view());
+  if (!context) return false;
+  auto server =
+      std::make_unique<ShopServer>(*state_, std::move(context), options.tls, options.workerThreads);
   if (!server->Start(options.port)) return false;
   tls_ = options.tls;
   port_ = server->Port();

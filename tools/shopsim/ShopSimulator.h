@@ -10,7 +10,7 @@
 //   Stop()                   releases hung and endless answers, joins every thread
 //   Port(), BaseUrl()        "http://127.0.0.1:PORT" or "https://127.0.0.1:PORT"
 //   CaFile(), CaPem()        the test CA that signed the server certificate (set by the
-//                            first TLS Start; read them after it returned)
+//                            first Start; read them after it returned)
 //   SetJdItem / JdItem, SetTmallItem / TmallItem   item states (UTF-8 texts)
 //   SetFault(scope, fault), ClearFault(scope), ClearFaults(), SetLatency(ms)
 //   SetPromoAccount(pin, ticket), SetPromoLink(url), SetPromoBody(bytes)
@@ -74,7 +74,11 @@
 //                                Proxy-Authorization line shows; when SetProxyCredentials was
 //                                given and the login does not match: 407 with
 //                                Proxy-Authenticate: Basic realm="shopsim".
-//   CONNECT                      405 (no tunnelling)
+//   CONNECT host:port            "HTTP/1.1 200 Connection established", then the same
+//                                connection is served afresh, whatever host was named: with
+//                                TLS when the client starts a handshake (the same certificate),
+//                                else plain (always plain inside a TLS run). Same proxy login
+//                                check (407). Recorded with proxied = true, path = target.
 // Faults (SetFault) and latency (SetLatency) apply to every recorded endpoint;
 // the latest fault whose scope matches wins.
 
@@ -110,8 +114,8 @@ class ShopSimulator {
   [[nodiscard]] bool IsRunning() const;
   [[nodiscard]] int Port() const;  // 0 when not running
   [[nodiscard]] std::string BaseUrl() const;
-  // Path of a PEM file holding the test CA (made at the first TLS start);
-  // empty before that.
+  // Path of a PEM file holding the test CA (made at the first start, plain
+  // runs included, since CONNECT tunnels speak TLS); empty before that.
   [[nodiscard]] std::string CaFile() const;
   [[nodiscard]] std::string CaPem() const;
 

@@ -82,7 +82,7 @@ using HeaderList = std::vector<std::pair<std::string, std::string>>;
 struct RecordedRequest {
   std::uint64_t sequence = 0;  // 1, 2, 3… in arrival order over the simulator's life
   bool tls = false;
-  bool proxied = false;  // request-target in absolute form ("http://host/…")
+  bool proxied = false;  // absolute-form target ("http://host/…") or a CONNECT
   std::string method;
   std::string target;   // as on the request line
   std::string path;     // target up to the first '?' (for a proxied one, the path part of the URL)

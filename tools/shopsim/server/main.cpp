@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("shopsim listening on %s\n", simulator.BaseUrl().c_str());
-  if (options.tls) std::printf("test CA: %s\n", simulator.CaFile().c_str());
+  std::printf("test CA: %s\n", simulator.CaFile().c_str());
   std::fflush(stdout);
   while (gStop == 0) pause();
   simulator.Stop();
