@@ -26,32 +26,50 @@ size_t Widen(const char* from, const char* to, char16_t* out) {
 
 }  // namespace
 
-double JsonNumbers::ReadDouble(std::u16string_view text) {
-  size_t i = 0;
-  while (i < text.size() && IsCSpace(text[i])) ++i;
-  // Only ASCII can belong to a number; everything from the first other unit
-  // on would stop atof anyway.
+namespace {
+
+// The text's ASCII front after leading white space, as bytes: everything
+// from the first other unit on would stop atof anyway.
+struct AsciiFront {
+  explicit AsciiFront(std::u16string_view text) {
+    size_t i = 0;
+    while (i < text.size() && IsCSpace(text[i])) ++i;
+    size_t end = i;
+    while (end < text.size() && text[end] != 0 && text[end] < 0x80) ++end;
+    size = end - i;
+    data = small;
+    if (size >= sizeof(small)) {
+      large.resize(size + 1);
+      data = large.data();
+    }
+    for (size_t k = 0; k < size; ++k) data[k] = static_cast<char>(text[i + k]);
+    data[size] = '\0';
+  }
   char small[128];
   std::string large;
-  size_t n = 0;
-  size_t end = i;
-  while (end < text.size() && text[end] != 0 && text[end] < 0x80) ++end;
-  char* buffer = small;
-  if (end - i >= sizeof(small)) {
-    large.resize(end - i + 1);
-    buffer = large.data();
-  }
-  for (size_t k = i; k < end; ++k) buffer[n++] = static_cast<char>(text[k]);
-  buffer[n] = '\0';
-  const char* p = buffer;
+  char* data;
+  size_t size;
+};
+
+}  // namespace
+
+double JsonNumbers::ReadDouble(std::u16string_view text) {
+  AsciiFront front(text);
+  return strtod_l(front.data, nullptr, CLocale());
+}
+
+double JsonNumbers::ReadNumberToken(std::u16string_view token) {
+  AsciiFront front(token);
+  const char* p = front.data;
   bool negative = false;
   if (*p == '+' || *p == '-') negative = *p++ == '-';
   if (!((*p >= '0' && *p <= '9') || *p == '.')) return 0.0;
   double value = 0.0;
-  auto [stop, error] = std::from_chars(p, buffer + n, value, std::chars_format::general);
-  if (error == std::errc::invalid_argument) return 0.0;
-  if (error == std::errc::result_out_of_range) value = strtod_l(p, nullptr, CLocale());
+  auto [stop, error] =
+      std::from_chars(p, front.data + front.size, value, std::chars_format::general);
   (void)stop;
+  if (error == std::errc::invalid_argument) return 0.0;
+  if (error == std::errc::result_out_of_range) return strtod_l(front.data, nullptr, CLocale());
   return negative ? -value : value;
 }
 

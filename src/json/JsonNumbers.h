@@ -14,6 +14,10 @@ class JsonNumbers {
   // digits with one point and an exponent; stops at the first other unit;
   // 0 when nothing is read. Out of range gives +-HUGE_VAL or 0 as strtod does.
   [[nodiscard]] static double ReadDouble(std::u16string_view text);
+  // The same for a token that passed the parser's number test (digits, one
+  // point, exponent letters, signs and control units only), read by a faster
+  // route that gives the same value.
+  [[nodiscard]] static double ReadNumberToken(std::u16string_view token);
   // Like _wtoi64: leading white space, one sign, digits up to the first other
   // unit. Saturates at the 64-bit limits instead of overflowing.
   [[nodiscard]] static int64_t ReadInt64(std::u16string_view text);

@@ -427,7 +427,7 @@ int ParseRun::Classify(size_t from, size_t length, Token& token) const {
   std::u16string_view view(reinterpret_cast<const char16_t*>(t), length);
   if (point || exponent || sign) {
     token.type = kJsonDouble;
-    token.number = JsonNumbers::ReadDouble(view);
+    token.number = JsonNumbers::ReadNumberToken(view);
   } else {
     token.type = kJsonInteger;
     token.integer = JsonNumbers::ReadInt64(view);

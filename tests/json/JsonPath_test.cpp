@@ -209,3 +209,38 @@ TEST(JsonPath, WideFormsReadUpToTheirNul) {
 
 }  // namespace
 }  // namespace veltrane
+
+namespace veltrane {
+namespace {
+
+TEST(JsonPath, StringsConvertLikeTheCRuntime) {
+  struct Case {
+    const char* text;
+    double asDouble;
+    int64_t asInt64;
+    int32_t asInt;
+  };
+  const std::vector<Case> cases = {
+      {"12.5kg", 12.5, 12, 12},
+      {"  -7", -7, -7, -7},
+      {"0x1A", 26, 0, 0},
+      {"1e3", 1000, 1, 1},
+      {"+42", 42, 42, 42},
+      {"99999999999999999999", 1e20, INT64_MAX, 1661992959},
+      {"-99999999999999999999", -1e20, INT64_MIN, -1661992959},
+      {"有货", 0, 0, 0},
+      {"", 0, 0, 0},
+  };
+  JsonDocument doc;
+  ASSERT_TRUE(doc.Parse("{}"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    ASSERT_TRUE(doc.SetText("v", GbkFromUtf8(c.text)));
+    EXPECT_DOUBLE_EQ(doc.GetDouble("v"), c.asDouble);
+    EXPECT_EQ(doc.GetInt64("v"), c.asInt64);
+    EXPECT_EQ(doc.GetInt("v"), c.asInt);
+  }
+}
+
+}  // namespace
+}  // namespace veltrane
