@@ -1,8 +1,10 @@
 // libFuzzer target: any bytes to the parser, in both forms and every mode,
 // then the writer, a copy and a few reads over whatever tree came out.
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -Isrc \
-//     fuzz/json/JsonParse_fuzz.cpp src/json/*.cpp src/text/Encoding.cpp \
+//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined \
+//     -fno-sanitize-recover=all -Isrc fuzz/json/JsonParse_fuzz.cpp \
+//     $(ls src/json/*.cpp | grep -v Script) src/text/Encoding.cpp \
 //     src/text/IconvHandle.cpp -o /tmp/json_parse_fuzz
+//   /tmp/json_parse_fuzz -max_total_time=60 -max_len=512
 #include <cstddef>
 #include <cstdint>
 #include <string>

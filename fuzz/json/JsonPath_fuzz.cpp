@@ -1,8 +1,10 @@
 // libFuzzer target: any bytes as a path (text and wide form) through the read
 // and create walks and the editing operations on a small document.
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -Isrc \
-//     fuzz/json/JsonPath_fuzz.cpp src/json/*.cpp src/text/Encoding.cpp \
+//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined \
+//     -fno-sanitize-recover=all -Isrc fuzz/json/JsonPath_fuzz.cpp \
+//     $(ls src/json/*.cpp | grep -v Script) src/text/Encoding.cpp \
 //     src/text/IconvHandle.cpp -o /tmp/json_path_fuzz
+//   /tmp/json_path_fuzz -max_total_time=60 -max_len=256
 #include <cstddef>
 #include <cstdint>
 #include <string>
