@@ -22,8 +22,8 @@
 // object (its file is removed by the destructor).
 //
 // Shop endpoints (recorded in Requests()):
-//   GET  /ID.html[?dist=jd]      JD item page, GBK: <title>NAME【行情 报价 价格
-//   评测】-京东</title>,
+//   GET  /ID.html[?dist=jd]      JD item page, GBK, with the title
+//                                "<title>NAME【行情 报价 价格 评测】-京东</title>",
 //                                "cat: [9987,653,655],", "已下柜" when off the shelf.
 //                                Unknown ids: a page named "京东模拟商品ID" that is out of stock.
 //   GET  /api/checkChat?callback=CB&pid=ID&returnCharset=utf-8&_=T
@@ -44,7 +44,9 @@
 //                                qwd_chn=99;qwd_schn=1 (in this order; PIN and TICKET as set by
 //                                SetPromoAccount, any value when that is empty) and the
 //                                User-Agent "jxj/3.5.22"; else 403 {"code":403,...}. Answer:
-//                                {"skuInfos":[{"unionUrl":LINK}]} or the bytes of SetPromoBody.
+//                                {"skuInfos":[{"unionUrl":LINK}]} or the bytes of SetPromoBody;
+//                                LINK defaults to this server's /promo/landing.
+//   GET  /promo/landing          a small HTML page (the default promotion link)
 // Admin endpoints (never recorded, never faulted; all answer "ok" or 400 with a reason):
 //   POST /admin/jd/ID?stock=0|1&price=P&name=N&title=T&cat=C&vender=V&shipper=S&desc=D
 //                     &offshelf=0|1&brokenquote=0|1      changes only the keys given
@@ -52,15 +54,16 @@
 //   POST /admin/fault?path=PREFIX&item=ID&kind=K&delay=MS&status=N
 //        K: none hang reset close status garbage garbage-body truncated invalid-gbk endless
 //   POST /admin/clear-faults, POST /admin/latency?ms=N, POST /admin/reset
-//   POST /admin/promo?link=URL   or with a body: answer exactly that body
+//   POST /admin/promo?link=URL&pin=PIN&ticket=T   or with a body: answer exactly that body
 //   GET  /admin/requests, GET /admin/pushes   plain-text listings
 // Test endpoints for the HTTP client (recorded):
 //   ANY  /echo[/...][?format=json]   a report of the request: "method: M", "target: T",
-//                                "version: V", one "header: LINE" per header line as received,
+//                                "version: V", "tls: yes|no", one "header: LINE" per header
+//                                line as received (in order, names and spaces untouched),
 //                                "cookie: VALUE" per Cookie header, "body-length: N", "body:"
 //                                then the raw body (text/plain). JSON form: method, target,
-//                                version, headerLines, cookies, body (bytes above 0x7F as
-//                                \u00XX).
+//                                version, proxied, tls, headerLines, cookies, body (bytes
+//                                outside printable ASCII as \u00XX).
 //   GET  /set-cookie?c=LINE&lc=LINE  one "Set-Cookie: LINE" per c, one "set-cookie: LINE" per lc;
 //                                none given: "sid=42; Path=/" and "lang=cn"
 //   GET  /redirect?to=TARGET&status=302   Location: TARGET (a path, http://…, ftp://…)
@@ -78,7 +81,8 @@
 //                                connection is served afresh, whatever host was named: with
 //                                TLS when the client starts a handshake (the same certificate),
 //                                else plain (always plain inside a TLS run). Same proxy login
-//                                check (407). Recorded with proxied = true, path = target.
+//                                check (407). Recorded with proxied = true, path = target;
+//                                faults and latency do not apply to the CONNECT itself.
 // Faults (SetFault) and latency (SetLatency) apply to every recorded endpoint;
 // the latest fault whose scope matches wins.
 

@@ -17,8 +17,8 @@ namespace veltrane {
 struct ShopSimulatorOptions {
   int port = 0;  // 0: any free port on 127.0.0.1
   bool tls = false;
-  // With tls: serve a certificate for "wrong.example" (signed by the same
-  // test CA) instead of one for 127.0.0.1 and localhost.
+  // Serve (over TLS and in CONNECT tunnels) a certificate for "wrong.example"
+  // (signed by the same test CA) instead of one for 127.0.0.1 and localhost.
   bool wrongNameCertificate = false;
   int workerThreads = 32;  // connections served at once; hung ones count
 };
