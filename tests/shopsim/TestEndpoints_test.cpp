@@ -6,6 +6,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,25 @@ TEST(TestEndpointsTest, EchoReportsHeaderLinesAsReceivedInOrder) {
   EXPECT_EQ(requests[0].Header("USER-AGENT"), "a");
   EXPECT_EQ(requests[0].Header("cookie"), "a=1");
   EXPECT_EQ(requests[0].body, "hello");
+}
+
+TEST(TestEndpointsTest, JsonEchoKeepsEveryByte) {
+  ShopSimulator simulator;
+  ASSERT_TRUE(simulator.Start());
+  const std::string body = "text=\xbe\xa9\xb6\xab&x=\"";  // GBK bytes, a quote
+  const auto answer =
+      RawExchange(simulator.Port(),
+                  "PUT /echo?format=json HTTP/1.1\r\nHost: h\r\nX-A:  b \r\n"
+                  "Content-Length: " +
+                      std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+  const auto json = nlohmann::json::parse(BodyOf(answer.bytes));
+  EXPECT_EQ(json["method"], "PUT");
+  EXPECT_EQ(json["target"], "/echo?format=json");
+  EXPECT_EQ(json["headerLines"][1], "X-A:  b ");
+  EXPECT_FALSE(json["tls"].get<bool>());
+  // Bytes that are not ASCII travel as \u00XX, one per byte, so nothing is lost.
+  EXPECT_NE(BodyOf(answer.bytes).find(R"("body":"text=\u00be\u00a9\u00b6\u00ab&x=\"")"),
+            std::string::npos);
 }
 
 TEST(TestEndpointsTest, SetCookieAndRedirectLines) {
