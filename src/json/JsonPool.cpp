@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <thread>
 
@@ -33,6 +34,68 @@ const void* ThisThreadTag() {
   return &tag;
 }
 
+// Ordinary blocks of destroyed pools wait here, zeroed, for the next pool.
+// Documents come and go with every answer a probe parses; handing their
+// blocks straight back to malloc lets it trim the heap, and the next
+// document then pays a page fault for every page it touches, which costs
+// more than the parse itself. At most kCacheLimit bytes are kept; large
+// blocks are always freed. Thread-safe. The cache is never destroyed, so
+// pools that outlive static destruction still find it.
+class BlockCache {
+ public:
+  static constexpr size_t kCacheLimit = size_t{64} << 20;
+
+  static BlockCache& Instance() {
+    alignas(BlockCache) static unsigned char storage[sizeof(BlockCache)];
+    static BlockCache* cache = ::new (storage) BlockCache();
+    return *cache;
+  }
+
+  // A zero-filled block of the given size, or null when none is cached.
+  PoolBlock* Take(size_t blockSize) {
+    size_t pages = blockSize / JsonPool::kPageSize;
+    if (pages >= kLists) return nullptr;
+    std::lock_guard<std::mutex> lock(mutex_);
+    PoolBlock* block = lists_[pages];
+    if (!block) return nullptr;
+    lists_[pages] = block->next;
+    bytes_ -= blockSize;
+    std::memset(block, 0, JsonPool::kBlockHeaderSize);
+    return block;
+  }
+
+  // Keeps an ordinary block (zeroing what was handed out) or frees it.
+  void Give(PoolBlock* block) {
+    size_t blockSize = block->capacity + JsonPool::kBlockHeaderSize;
+    size_t pages = blockSize / JsonPool::kPageSize;
+    if (block->sizeClass == 0 || pages >= kLists) {
+      std::free(block);
+      return;
+    }
+    char* area = reinterpret_cast<char*>(block) + JsonPool::kBlockHeaderSize;
+    size_t dirty = static_cast<size_t>(block->freePointer - area);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (bytes_ + blockSize <= kCacheLimit) {
+        bytes_ += blockSize;
+        // Zeroing under the lock is short and keeps the block out of
+        // reach until it is clean.
+        std::memset(area, 0, dirty);
+        block->next = lists_[pages];
+        lists_[pages] = block;
+        return;
+      }
+    }
+    std::free(block);
+  }
+
+ private:
+  static constexpr size_t kLists = JsonPool::kClassCount + 1;
+  std::mutex mutex_;
+  PoolBlock* lists_[kLists] = {};
+  size_t bytes_ = 0;
+};
+
 }  // namespace
 
 std::unique_ptr<JsonPool> JsonPool::Create(int minimumLeftover) {
@@ -48,10 +111,11 @@ JsonPool::JsonPool(int minimumLeftover)
                                            : kDefaultMinimumLeftover) {}
 
 JsonPool::~JsonPool() {
-  auto freeList = [](PoolBlock* block) {
+  BlockCache& cache = BlockCache::Instance();
+  auto freeList = [&cache](PoolBlock* block) {
     while (block) {
       PoolBlock* next = block->next;
-      std::free(block);
+      cache.Give(block);
       block = next;
     }
   };
@@ -107,7 +171,8 @@ void JsonPool::Unlink(PoolBlock* block) {
 
 PoolBlock* JsonPool::NewBlock(size_t blockSize, int sizeClass) {
   if (blockSize - kBlockHeaderSize > UINT32_MAX) return nullptr;
-  auto* block = static_cast<PoolBlock*>(std::calloc(1, blockSize));
+  PoolBlock* block = sizeClass == 0 ? nullptr : BlockCache::Instance().Take(blockSize);
+  if (!block) block = static_cast<PoolBlock*>(std::calloc(1, blockSize));
   if (!block) return nullptr;
   block->sizeClass = sizeClass;
   block->capacity = static_cast<uint32_t>(blockSize - kBlockHeaderSize);

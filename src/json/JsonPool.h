@@ -34,6 +34,10 @@ struct PoolBlock {
 // Requests are rounded up to 8 bytes inside the block so that every address
 // handed out is 8-byte aligned.
 //
+// Destroying the pool frees large blocks; ordinary blocks (up to 64 MiB over
+// the process) are kept zeroed in a process-wide cache for the next pool,
+// because a trimmed and refaulted heap costs more than a whole parse.
+//
 // Thread safety: Allocate and Release may be called from several threads; a
 // re-entrant lock serializes them. A thread that makes many calls in a row
 // (a parse, a deep copy) holds the pool with Hold so that each call skips the

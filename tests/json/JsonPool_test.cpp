@@ -123,6 +123,48 @@ TEST(JsonPool, MemoryIsZeroFilledAndReleaseIgnoresNull) {
   EXPECT_EQ(pool->Allocate(SIZE_MAX - 10), nullptr);
 }
 
+TEST(JsonPool, BlocksOfADestroyedPoolComeBackZeroed) {
+  std::vector<size_t> sizes = {1,
+                               500,
+                               5000,
+                               20000,
+                               JsonPool::kLargestOrdinaryRequest,
+                               JsonPool::kLargestOrdinaryRequest + 1};
+  for (int round = 0; round < 3; ++round) {
+    auto pool = JsonPool::Create();
+    for (size_t size : sizes) {
+      SCOPED_TRACE(size);
+      for (int k = 0; k < 4; ++k) {
+        auto* p = static_cast<unsigned char*>(pool->Allocate(size));
+        ASSERT_NE(p, nullptr);
+        for (size_t b = 0; b < size; ++b) ASSERT_EQ(p[b], 0) << b;
+        std::memset(p, 0xEE, size);
+      }
+    }
+  }
+}
+
+TEST(JsonPool, PoolsMadeAndDestroyedOnManyThreads) {
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([t] {
+      for (int round = 0; round < 50; ++round) {
+        auto pool = JsonPool::Create();
+        for (int k = 0; k < 40; ++k) {
+          size_t size = static_cast<size_t>((k * 997 + t * 131) % 30000);
+          auto* p = static_cast<unsigned char*>(pool->Allocate(size));
+          ASSERT_NE(p, nullptr);
+          if (size > 0) {
+            ASSERT_EQ(p[size - 1], 0);
+          }
+          std::memset(p, 0x5A, size);
+        }
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+}
+
 TEST(JsonPool, HoldIsReentrantAndSharedAcrossThreadsSafely) {
   auto pool = JsonPool::Create();
   {
