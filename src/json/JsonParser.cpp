@@ -303,11 +303,16 @@ char16_t* ParseRun::Scratch(size_t units) {
 }
 
 bool ParseRun::UnescapeKey(size_t from, size_t length, std::u16string_view& key) {
+  // Most keys hold no escape and no NUL: they are used where they stand.
+  const Unit* start = t_ + from;
+  if (FindEither(start, start + length, u'\\', 0) == start + length) {
+    key = std::u16string_view(reinterpret_cast<const char16_t*>(start), length);
+    return true;
+  }
   char16_t* scratch = Scratch(length + 1);
   if (!scratch) return false;
   size_t firstNul;
-  size_t n =
-      UnescapeInto(t_ + from, length, reinterpret_cast<Unit*>(scratch), decodeU_, 0, firstNul);
+  size_t n = UnescapeInto(start, length, reinterpret_cast<Unit*>(scratch), decodeU_, 0, firstNul);
   scratch[n] = 0;
   key = std::u16string_view(scratch, firstNul == kNone ? n : firstNul);
   return true;
