@@ -1,10 +1,15 @@
 // veltrane: the program's entry. Chooses the front end (window or headless),
 // reads the settings and hands the probes to the monitoring run.
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "app/AppOptions.h"
+#include "app/DemoShop.h"
 #include "app/ProgramSetup.h"
 #include "platform/headless/HeadlessFrontEnd.h"
 #include "platform/qt/QtFrontEnd.h"
@@ -37,11 +42,31 @@ int main(int argc, char** argv) {
         stderr);
     return 2;
   }
+  if (options.headless) {
+    // Before any thread exists (the demo shop starts some): every thread
+    // inherits the mask, so the stop signals reach only the front end's
+    // watcher instead of ending the process wherever they land.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  }
   ProgramSetup setup;
   std::string error;
   if (!PrepareProgram(options, setup, error)) {
     std::fprintf(stderr, "veltrane: %s\n", error.c_str());
     return 2;
+  }
+  // Lives until the program ends: the run talks to it.
+  std::optional<DemoShop> demo;
+  if (options.demo) {
+    demo.emplace();
+    if (!demo->Start(error)) {
+      std::fprintf(stderr, "veltrane: %s\n", error.c_str());
+      return 1;
+    }
+    demo->Apply(setup);
   }
   if (options.headless) {
     HeadlessRun run;

@@ -74,6 +74,21 @@ size_t FindFrom(std::string_view text, std::string_view needle, size_t from, boo
 // A 1-based start position as a 0-based offset; below 1 counts as 1.
 size_t StartOffset(std::ptrdiff_t start) { return start < 1 ? 0 : static_cast<size_t>(start - 1); }
 
+// The first character boundary at or after `offset`. Boundaries are counted
+// from the start of the text: a start position that falls on the second byte
+// of a character must not make that byte a lead byte, or every boundary after
+// it shifts and a marker such as "【" right behind is never found.
+size_t BoundaryAtOrAfter(std::string_view text, size_t offset) {
+  size_t i = 0;
+  while (i < offset && i < text.size()) i += CharLength(text, i);
+  return i;
+}
+
+// A caller's 1-based start position as the offset where a search begins.
+size_t SearchStart(std::string_view text, std::ptrdiff_t start) {
+  return BoundaryAtOrAfter(text, StartOffset(start));
+}
+
 size_t ClampCount(std::ptrdiff_t count, size_t size) {
   if (count <= 0) return 0;
   return static_cast<size_t>(count) >= size ? size : static_cast<size_t>(count);
@@ -94,7 +109,7 @@ std::mt19937& RandomSource() {
 
 std::ptrdiff_t FindText(std::string_view text, std::string_view needle, std::ptrdiff_t start,
                         bool ignoreCase) {
-  size_t at = FindFrom(text, needle, StartOffset(start), ignoreCase);
+  size_t at = FindFrom(text, needle, SearchStart(text, start), ignoreCase);
   return at == std::string_view::npos ? -1 : static_cast<std::ptrdiff_t>(at) + 1;
 }
 
@@ -154,7 +169,7 @@ std::string TrimText(std::string_view text) {
 
 std::string TextBefore(std::string_view text, std::string_view separator, std::ptrdiff_t start,
                        bool ignoreCase) {
-  size_t at = FindFrom(text, separator, StartOffset(start), ignoreCase);
+  size_t at = FindFrom(text, separator, SearchStart(text, start), ignoreCase);
   return at == std::string_view::npos ? std::string() : std::string(text.substr(0, at));
 }
 
@@ -162,7 +177,7 @@ std::string TextBetween(std::string_view text, std::string_view startMarker,
                         std::string_view endMarker, std::ptrdiff_t start, bool ignoreCase) {
   std::string open = QuoteMarker(startMarker);
   std::string close = QuoteMarker(endMarker);
-  size_t at = FindFrom(text, open, StartOffset(start), ignoreCase);
+  size_t at = FindFrom(text, open, SearchStart(text, start), ignoreCase);
   if (at == std::string_view::npos) return {};
   size_t from = at + open.size();
   size_t end = FindFrom(text, close, from, ignoreCase);

@@ -25,8 +25,9 @@ namespace veltrane {
 // states.
 
 // 1-based position of the first occurrence of `needle` that begins on a
-// character boundary at or after `start` (below 1 counts as 1; the walk over
-// characters begins at `start`, which is taken to begin a character).
+// character boundary at or after `start` (below 1 counts as 1). Boundaries
+// are counted from the start of the text, so a `start` on the second byte of
+// a character begins the search at the next character.
 // Returns -1 when there is none, when `needle` is empty or when `start` lies
 // past the end of `text`.
 [[nodiscard]] std::ptrdiff_t FindText(std::string_view text, std::string_view needle,

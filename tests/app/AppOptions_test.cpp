@@ -13,9 +13,10 @@ ParsedCommandLine Parse(std::vector<const char*> args) {
 }
 
 TEST(AppOptions, HeadlessRunWithEveryOption) {
-  auto parsed = Parse({"--headless", "--jd", "1,2\n3", "--tmall", "", "--region", "新疆", "--interval",
-                       "0", "--threads", "16", "--no-browser", "--sound", "--push", "--sckey", "KEY",
-                       "--run-for", "2.5", "--settings", "/tmp/s.toml"});
+  auto parsed = Parse({"--headless", "--jd",         "1,2\n3",     "--tmall",    "",
+                       "--region",   "新疆",         "--interval", "0",          "--threads",
+                       "16",         "--no-browser", "--sound",    "--push",     "--sckey",
+                       "KEY",        "--run-for",    "2.5",        "--settings", "/tmp/s.toml"});
   ASSERT_TRUE(parsed.run) << parsed.message;
   const AppOptions& o = parsed.options;
   EXPECT_TRUE(o.headless);
@@ -53,16 +54,11 @@ TEST(AppOptions, BadValuesGiveAClearMessageAndExitCode2) {
     const char* messagePart;
   };
   const std::vector<Case> cases = {
-      {{"--threads", "0"}, "--threads 0"},
-      {{"--threads", "many"}, "--threads many"},
-      {{"--interval", "-5"}, "--interval -5"},
-      {{"--interval", "1e3"}, "--interval 1e3"},
-      {{"--region", "32"}, "--region 32"},
-      {{"--region", "Atlantis"}, "--region Atlantis"},
-      {{"--run-for", "0"}, "--run-for 0"},
-      {{"--run-for", "soon"}, "--run-for soon"},
-      {{"--sckey", "a\nb"}, "--sckey"},
-      {{"--frobnicate"}, "frobnicate"},
+      {{"--threads", "0"}, "--threads 0"},     {{"--threads", "many"}, "--threads many"},
+      {{"--interval", "-5"}, "--interval -5"}, {{"--interval", "1e3"}, "--interval 1e3"},
+      {{"--region", "32"}, "--region 32"},     {{"--region", "Atlantis"}, "--region Atlantis"},
+      {{"--run-for", "0"}, "--run-for 0"},     {{"--run-for", "soon"}, "--run-for soon"},
+      {{"--sckey", "a\nb"}, "--sckey"},        {{"--frobnicate"}, "frobnicate"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.messagePart);

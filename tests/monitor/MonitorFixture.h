@@ -75,14 +75,15 @@ inline void RecordTmall(std::intptr_t index, std::intptr_t) {
 // over it, as at program start.
 class MonitorFixture : public ::testing::Test {
  public:
-  explicit MonitorFixture(Settings settings = {}) : window(model) {
+  explicit MonitorFixture(Settings settings = {}, ProbeRoutines probes = {&RecordJd, &RecordTmall})
+      : window(model) {
     Recorder().Reset(true);
     opened = std::make_shared<OpenedAddresses>();
     window.SetOpener([log = opened](const std::string& address) {
       std::lock_guard lock(log->mutex);
       log->addresses.push_back(address);
     });
-    InitGlobals(window, std::move(settings), {&RecordJd, &RecordTmall});
+    InitGlobals(window, std::move(settings), probes);
     window.SetEvents(&events);
     InstallMessagePump(&window);
     window.StartThread();

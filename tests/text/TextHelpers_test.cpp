@@ -42,6 +42,12 @@ TEST(TextHelpers, TextBefore) {
       {"folding never touches a trail byte", kTrailA + "a", "a", 1, true, kTrailA},
       {"multi-byte separator", SysText("京东：商品名：x"), SysText("："), 1, false,
        SysText("京东")},
+      // Byte 8 is the second byte of 机: the search still starts on the
+      // character boundaries of the whole text and finds the 【 behind it.
+      {"start on a trail byte", SysText("测试手机【行情】"), SysText("【"), 8, false,
+       SysText("测试手机")},
+      {"a 【 that begins before the start is skipped", SysText("【超市】洗衣液【行情】"),
+       SysText("【"), 8, false, SysText("【超市】洗衣液")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,0 +1,123 @@
+// The veltrane program itself, run as a child process in headless mode.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "ChildProcess.h"
+#include "shopsim/ShopSimulator.h"
+
+namespace veltrane {
+namespace {
+
+using testing::ChildProcess;
+namespace fs = std::filesystem;
+
+// A folder with a stand-in browser opener on PATH that records what it is
+// asked to open, and an empty config home so no user settings are read.
+class ProgramRun : public ::testing::Test {
+ protected:
+  ProgramRun() {
+    fs::create_directories(dir_ / "bin");
+    fs::create_directories(dir_ / "config");
+    std::ofstream(dir_ / "bin" / "xdg-open")
+        << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << (dir_ / "opened.txt").string() << "'\n";
+    fs::permissions(dir_ / "bin" / "xdg-open", fs::perms::owner_all);
+  }
+  ~ProgramRun() override { fs::remove_all(dir_); }
+
+  std::vector<std::string> Env() const {
+    return {"PATH=" + (dir_ / "bin").string() + ":" + std::getenv("PATH"),
+            "XDG_CONFIG_HOME=" + (dir_ / "config").string()};
+  }
+  // What the stand-in opener recorded. The program does not wait for the
+  // opener, so it may still be writing when the program has ended.
+  std::string Opened(std::chrono::milliseconds wait = std::chrono::seconds(5)) const {
+    auto until = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+      std::ifstream in(dir_ / "opened.txt");
+      std::string text(std::istreambuf_iterator<char>(in), {});
+      if (!text.empty() || std::chrono::steady_clock::now() > until) return text;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  std::string WriteSettings(const std::string& text) const {
+    std::ofstream(dir_ / "settings.toml") << text;
+    return (dir_ / "settings.toml").string();
+  }
+
+  fs::path dir_ =
+      fs::temp_directory_path() / ("veltrane-run-" + std::to_string(::getpid()) + "-" +
+                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+};
+
+bool Has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+TEST_F(ProgramRun, DemoShowsEveryKindOfLineWithin60Seconds) {
+  ChildProcess program({VELTRANE_BINARY, "--demo", "--headless", "--run-for", "90"}, Env());
+  ASSERT_TRUE(program.Started());
+  bool all = program.ReadUntil(
+      [](const std::string& out) {
+        return Has(out, "京东：商品名：演示：") && Has(out, "天猫：商品名：演示：天猫精灵") &&
+               Has(out, "开售购买链接：");
+      },
+      std::chrono::seconds(60));
+  EXPECT_TRUE(all) << program.Output();
+  const std::string& out = program.Output();
+  EXPECT_EQ(out.find("演示模式"), 11u) << "the first line says this is a demo:\n" << out;
+  EXPECT_TRUE(Has(out, "无货"));
+  program.Signal(SIGINT);
+  EXPECT_EQ(program.Wait(std::chrono::seconds(30)), 0) << "SIGINT stops the run and ends cleanly";
+  EXPECT_TRUE(Opened(std::chrono::milliseconds(0)).empty())
+      << "the demo starts with the browser option off";
+}
+
+TEST_F(ProgramRun, BrowserAlertOpensTheItemAndEndsTheProgram) {
+  ShopSimulator shop;
+  JdItemState item;
+  item.name = "测试商品";
+  item.inStock = true;
+  shop.SetJdItem("42", item);
+  ASSERT_TRUE(shop.Start());
+  const std::string base = shop.BaseUrl();
+  const std::string settings =
+      WriteSettings("JdItemHost = \"" + base + "\"\nJdChatHost = \"" + base +
+                    "\"\nJdStockHost = \"" + base + "\"\nTmallMobileItemHost = \"" + base +
+                    "\"\nTmallItemHost = \"" + base + "\"\nPushServiceHost = \"" + base + "\"\n");
+  ChildProcess program({VELTRANE_BINARY, "--headless", "--settings", settings, "--jd", "41,42",
+                        "--tmall", "", "--interval", "0", "--no-sound", "--run-for", "60"},
+                       Env());
+  ASSERT_TRUE(program.Started());
+  EXPECT_EQ(program.Wait(std::chrono::seconds(30)), 0) << program.Output();
+  EXPECT_TRUE(Has(program.Output(),
+                  "京东：商品名：测试商品\n配送方式：京东\n购买链接：" + base + "/42.html"))
+      << program.Output();
+  EXPECT_EQ(Opened(), base + "/42.html\n");
+}
+
+TEST_F(ProgramRun, BadSettingsAndOptionsEndWithExitCode2) {
+  const std::string settings =
+      WriteSettings("JdItemHost = \"http://127.0.0.1:1\"\nJdStokHost = \"x\"\n");
+  ChildProcess misspelt({VELTRANE_BINARY, "--headless", "--settings", settings}, Env());
+  EXPECT_EQ(misspelt.Wait(std::chrono::seconds(10)), 2);
+  EXPECT_TRUE(Has(misspelt.Output(), "line 2: unknown key \"JdStokHost\"")) << misspelt.Output();
+  ChildProcess badThreads({VELTRANE_BINARY, "--headless", "--threads", "lots"}, Env());
+  EXPECT_EQ(badThreads.Wait(std::chrono::seconds(10)), 2);
+}
+
+TEST_F(ProgramRun, WindowWithoutDisplayPointsToHeadless) {
+  std::vector<std::string> env = Env();
+  env.push_back("DISPLAY=");
+  env.push_back("WAYLAND_DISPLAY=");
+  env.push_back("QT_QPA_PLATFORM=");
+  ChildProcess program({VELTRANE_BINARY}, env);
+  EXPECT_EQ(program.Wait(std::chrono::seconds(10)), 2);
+  EXPECT_TRUE(Has(program.Output(), "--headless")) << program.Output();
+}
+
+}  // namespace
+}  // namespace veltrane
