@@ -75,6 +75,11 @@ macro(veltrane_add_components)
       add_subdirectory(bench/${c})
     endif()
   endforeach()
+  # Whole-system tests (faults, stress) need everything up to the probes.
+  if(VELTRANE_TESTS AND "probes" IN_LIST VELTRANE_ENABLED AND
+     EXISTS ${PROJECT_SOURCE_DIR}/tests/reliability/CMakeLists.txt)
+    add_subdirectory(tests/reliability)
+  endif()
   message(STATUS "Veltrane components: ${VELTRANE_ENABLED}")
 endmacro()
 
