@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QTextBlock>
 #include <cstdlib>
+#include <chrono>
 #include <thread>
 
 #include "platform/qt/QtText.h"
@@ -42,9 +43,10 @@ class QtWindowTest : public ::testing::Test {
     return qobject_cast<W*>(system.Window()->WidgetOf(control));
   }
   void ProcessUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 500 && !done(); ++i) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done() && std::chrono::steady_clock::now() < until) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-      std::this_thread::yield();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   }
 
