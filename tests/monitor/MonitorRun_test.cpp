@@ -4,6 +4,7 @@
 
 #include "MonitorFixture.h"
 #include "monitor/EventLog.h"
+#include "monitor/ProcessExit.h"
 
 namespace veltrane {
 namespace {
@@ -225,6 +226,25 @@ TEST_F(MonitorRunTest, OnlyWebAddressesAreOpened) {
     OpenAddress(address);
   OpenAddress("HTTPS://detail.tmall.com/item.htm?id=1");
   EXPECT_EQ(Opened(), std::vector<std::string>{"HTTPS://detail.tmall.com/item.htm?id=1"});
+}
+
+// Closing the window ends the process at once with exit code 0, as the
+// window's exit routine does, while workers are still inside their tasks:
+// nothing they read may be freed under them.
+TEST(MonitorRunExit, EndingTheProcessDuringARunExitsCleanly) {
+  ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+  EXPECT_EXIT(
+      {
+        struct Run : testing::MonitorFixture {
+          void TestBody() override {}
+        } fixture;
+        testing::Recorder().Reset(false);  // every task stays inside the pool
+        fixture.Click();
+        testing::Recorder().WaitStarted(5);
+        SetExitRoutine(&StopGlobalsForExit);
+        EndProcessNow(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(SplitItemList, OneMemberPerLine) {

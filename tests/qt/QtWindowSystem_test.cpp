@@ -5,13 +5,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QImage>
 #include <QTextBlock>
-#include <cstdlib>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "platform/qt/QtText.h"
@@ -23,11 +23,12 @@ namespace {
 class CountingEvents : public WindowEvents {
  public:
   void OnWindowCreated() override { ++created; }
-  void OnWindowDestroyed() override {}
+  void OnWindowDestroyed() override { ++destroyed; }
   void OnButtonClicked(Control button) override { clicked += button == Control::按钮1; }
   void OnLabelPressed(Control) override {}
   void OnFeedback(Control, int first, int) override { feedback.push_back(first); }
   int created = 0;
+  int destroyed = 0;
   int clicked = 0;
   std::vector<int> feedback;
 };
@@ -106,7 +107,8 @@ TEST_F(QtWindowTest, ComboAndCanvas) {
   EXPECT_EQ(Widget<QComboBox>(Control::组合框1)->currentText(), QString::fromUtf8("上海"));
   system.AppendCanvasLine(Control::画板1, SysText("12:00:00：京东：商品名：X\r\n配送方式：京东"));
   auto* canvas = Widget<QPlainTextEdit>(Control::画板1);
-  EXPECT_EQ(canvas->document()->blockCount(), 2) << "a line break inside a message starts a new line";
+  EXPECT_EQ(canvas->document()->blockCount(), 2)
+      << "a line break inside a message starts a new line";
   EXPECT_EQ(canvas->document()->lastBlock().text(), QString::fromUtf8("配送方式：京东"));
 }
 
@@ -115,6 +117,11 @@ TEST_F(QtWindowTest, ScreenshotOfTheStartWindow) {
   QImage shot = system.Window()->grab().toImage();
   EXPECT_EQ(shot.width(), system.Window()->width());
   EXPECT_TRUE(shot.save(QStringLiteral("veltrane-window.png")));
+}
+
+TEST_F(QtWindowTest, ClosingTheWindowIsTheDestroyEvent) {
+  system.Window()->close();
+  EXPECT_EQ(events.destroyed, 1);
 }
 
 TEST(QtText, ConvertsLineBreaksAndEncoding) {
