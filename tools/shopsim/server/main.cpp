@@ -6,7 +6,7 @@
 //                  [--jd ID[:in|out|off][:PRICE]]... [--tmall ID[:QUANTITY][:off][:start=MS]]...
 //                  [--promo-link URL]
 
-#include <unistd.h>
+#include <pthread.h>
 
 #include <csignal>
 #include <cstdio>
@@ -18,10 +18,6 @@
 #include "shopsim/ShopSimulator.h"
 
 namespace {
-
-volatile std::sig_atomic_t gStop = 0;
-
-void OnSignal(int) { gStop = 1; }
 
 std::vector<std::string> SplitColons(const std::string& text) {
   std::vector<std::string> parts;
@@ -122,8 +118,13 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::signal(SIGINT, OnSignal);
-  std::signal(SIGTERM, OnSignal);
+  // Blocked before the server's threads exist, so they inherit the mask and
+  // the signal reaches the sigwait below instead of some worker.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   if (!simulator.Start(options)) {
     std::fprintf(stderr, "shopsim_server: cannot start on port %d\n", options.port);
     return 1;
@@ -131,7 +132,8 @@ int main(int argc, char** argv) {
   std::printf("shopsim listening on %s\n", simulator.BaseUrl().c_str());
   std::printf("test CA: %s\n", simulator.CaFile().c_str());
   std::fflush(stdout);
-  while (gStop == 0) pause();
+  int received = 0;
+  sigwait(&stopSignals, &received);
   simulator.Stop();
   return 0;
 }
