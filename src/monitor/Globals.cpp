@@ -8,15 +8,15 @@ std::unique_ptr<Globals> globals;
 
 void JoinRunThreads(Globals& g) {
   std::thread monitor;
-  std::vector<std::thread> stops;
+  std::vector<Globals::StopThread> stops;
   {
     std::lock_guard lock(g.threadsMutex);
     monitor = std::move(g.monitorThread);
     stops = std::move(g.stopThreads);
   }
   if (monitor.joinable()) monitor.join();
-  for (std::thread& t : stops)
-    if (t.joinable()) t.join();
+  for (Globals::StopThread& stop : stops)
+    if (stop.thread.joinable()) stop.thread.join();
 }
 }  // namespace
 

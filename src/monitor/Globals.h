@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -53,7 +54,11 @@ struct Globals {
   std::mutex threadsMutex;
   std::thread monitorThread;
   std::atomic<bool> monitorThreadDone{true};
-  std::vector<std::thread> stopThreads;
+  struct StopThread {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+  std::vector<StopThread> stopThreads;
 };
 
 // Creates the process-wide objects. Called once, before the window is made.

@@ -107,9 +107,20 @@ void OnStartStopClicked() {
 void RequestRunStop() {
   Globals& g = TheGlobals();
   std::lock_guard lock(g.threadsMutex);
-  g.stopThreads.emplace_back([&g] {
-    if (g.window.ButtonCaption(Control::按钮1) == CaptionStop()) StopRun(g);
+  // Threads of earlier alerts that have ended are joined here, so a program
+  // that alerts for days keeps no dead threads around.
+  std::erase_if(g.stopThreads, [](Globals::StopThread& stop) {
+    if (!*stop.done) return false;
+    stop.thread.join();
+    return true;
   });
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  g.stopThreads.push_back({std::thread([&g, done] {
+                             if (g.window.ButtonCaption(Control::按钮1) == CaptionStop())
+                               StopRun(g);
+                             *done = true;
+                           }),
+                           done});
 }
 
 void MonitorThread() {
