@@ -1,0 +1,2 @@
+stock.jdPrice.p
+{"stock":{"skuId":100012043978,"realSkuId":100012043978,"area":"1_72_2799_0","StockState":33,"StockStateName":"现货","stockDesc":"<strong>有货</strong>，下单后立即发货","jdPrice":{"id":"100012043978","p":"5999.00","op":"5999.00"},"serviceInfo":"由<span class='hl_red'>京东</span>发货, 并提供售后服务. ","isPurchase":true},"choseSuit":[]}
