@@ -85,6 +85,9 @@
 //                                faults and latency do not apply to the CONNECT itself.
 // Faults (SetFault) and latency (SetLatency) apply to every recorded endpoint;
 // the latest fault whose scope matches wins.
+// cpp-httplib answers some requests before they reach us (not recorded): 400
+// for a target with a second '?' (write it %3F inside query values) and 404
+// for a path whose %-decoding holds CR or LF.
 
 #include <atomic>
 #include <chrono>
