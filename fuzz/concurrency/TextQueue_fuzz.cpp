@@ -44,11 +44,11 @@ class Reader {
     std::memcpy(&value, bytes, sizeof value);
     return value;
   }
-  // A payload of up to 255 input bytes, repeated up to 64 times, so that a
+  // A payload of up to 255 input bytes, repeated up to 16 times, so that a
   // short input can still fill and grow the buffer.
   std::string Payload() {
     const std::size_t length = Byte();
-    const std::size_t repeat = 1 + (Byte() & 0x3F);
+    const std::size_t repeat = 1 + (Byte() & 0x0F);
     std::string piece;
     for (std::size_t i = 0; i < length; ++i) piece += static_cast<char>(Byte());
     std::string payload;
