@@ -3,7 +3,7 @@
 
 VELTRANE_RUNTIME_PACKAGES=(
   cmake g++ make pkg-config
-  qt6-base-dev qt6-multimedia-dev libqt6svg6
+  qt6-base-dev qt6-multimedia-dev
   libcurl4-openssl-dev ca-certificates
   duktape-dev libtomlplusplus-dev libcli11-dev libpcre2-dev
   fonts-wqy-microhei xdg-utils
@@ -19,7 +19,8 @@ veltrane_missing_packages() {
   for p in "$@"; do
     dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
   done
-  printf '%s\n' "${missing[@]}"
+  [ ${#missing[@]} -gt 0 ] && printf '%s\n' "${missing[@]}"
+  return 0
 }
 
 veltrane_ensure_packages() {

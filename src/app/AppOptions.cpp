@@ -1,6 +1,8 @@
 #include "app/AppOptions.h"
 
 #include <CLI/CLI.hpp>
+#include <fstream>
+#include <vector>
 
 namespace veltrane {
 namespace {
@@ -31,7 +33,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
                "veltrane");
   app.get_formatter()->column_width(34);
 
-  std::optional<std::string> jd, tmall, region, interval, threads, sckey, runFor;
+  std::optional<std::string> jd, tmall, region, interval, threads, sckey, sckeyFile, runFor;
   app.add_flag("--headless", o.headless, "run without a window; log lines go to standard output");
   app.add_flag("--demo", o.demo, "watch simulated shops on this machine (no network needed)");
   app.add_option("--settings", o.settingsFile, "settings file (TOML)")->type_name("FILE");
@@ -47,12 +49,29 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
   AddSwitchPair(app, "sound", "play the alert sound", o.presets.playSound);
   AddSwitchPair(app, "push", "send the push message", o.presets.sendPush);
   app.add_option("--sckey", sckey, "push service key (SCKEY)")->type_name("KEY");
+  app.add_option(
+         "--sckey-file", sckeyFile,
+         "read the push key from the first line of a file (keeps it out of the process list)")
+      ->type_name("FILE");
   app.add_option("--run-for", runFor, "end the run after this many seconds (headless)")
       ->type_name("SECONDS");
 
   // The library reports parse errors by throwing; they end here as messages.
+  // "--jd=" must mean an empty list, as "--jd ''" does; the parser takes an
+  // empty value after "=" as no value at all, so such options are split.
+  std::vector<std::string> args;
+  for (int i = argc - 1; i >= 1; --i) {
+    std::string arg = argv[i];
+    std::size_t equals = arg.find('=');
+    if (arg.rfind("--", 0) == 0 && equals != std::string::npos) {
+      args.push_back(arg.substr(equals + 1));
+      args.push_back(arg.substr(0, equals));
+    } else {
+      args.push_back(std::move(arg));
+    }
+  }
   try {
-    app.parse(argc, argv);
+    app.parse(args);
   } catch (const CLI::CallForHelp&) {
     parsed.message = app.help();
     return parsed;
@@ -83,6 +102,16 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
   if (threads) {
     o.presets.threads = BoundedNumber(*threads, 1, 256);
     if (!o.presets.threads) return fail("--threads " + *threads + ": not a thread count (1-256)");
+  }
+  if (sckey && sckeyFile) return fail("--sckey and --sckey-file: give the key one way");
+  if (sckeyFile) {
+    std::ifstream in(*sckeyFile);
+    std::string line;
+    if (!in || !std::getline(in, line))
+      return fail("--sckey-file " + *sckeyFile + ": cannot be read");
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+      line.pop_back();
+    sckey = line;
   }
   if (sckey) {
     if (sckey->find_first_of("\r\n") != std::string::npos)

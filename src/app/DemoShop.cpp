@@ -1,5 +1,6 @@
 #include "app/DemoShop.h"
 
+#include <cstdio>
 #include <functional>
 
 #include "monitor/EventLog.h"
@@ -70,6 +71,10 @@ bool DemoShop::Start(std::string& error) {
     error = "the demo shop cannot listen on 127.0.0.1";
     return false;
   }
+  // The demo speaks plain http and never reads the simulator's test CA. The
+  // window ends the process without running destructors, so the file is
+  // removed now rather than left in the temp folder.
+  if (std::string ca = shop_.CaFile(); !ca.empty()) std::remove(ca.c_str());
   schedule_ =
       std::thread([this, started = std::chrono::steady_clock::now()] { RunSchedule(started); });
   return true;

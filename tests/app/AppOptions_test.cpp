@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <vector>
 
 namespace veltrane {
@@ -40,6 +41,25 @@ TEST(AppOptions, AbsentOptionsKeepTheWindowDefaults) {
   EXPECT_FALSE(parsed.options.headless);
   EXPECT_FALSE(p.jdItems || p.tmallItems || p.regionRow || p.intervalMs || p.threads ||
                p.openBrowser || p.playSound || p.sendPush || p.pushKey);
+}
+
+TEST(AppOptions, ValuesAfterAnEqualsSign) {
+  auto parsed = Parse({"--jd=", "--tmall=5,6", "--sckey=a=b", "--run-for", "1"});
+  ASSERT_TRUE(parsed.run) << parsed.message;
+  EXPECT_EQ(parsed.options.presets.jdItems, std::vector<std::string>{});
+  EXPECT_EQ(parsed.options.presets.tmallItems, (std::vector<std::string>{"5", "6"}));
+  EXPECT_EQ(parsed.options.presets.pushKey, "a=b");
+  EXPECT_EQ(parsed.options.runForSeconds, 1.0);
+}
+
+TEST(AppOptions, PushKeyFromAFile) {
+  const std::string path = ::testing::TempDir() + "veltrane-sckey.txt";
+  std::ofstream(path) << "SCT0001key  \r\nsecond line\n";
+  auto parsed = Parse({"--sckey-file", path.c_str()});
+  ASSERT_TRUE(parsed.run) << parsed.message;
+  EXPECT_EQ(parsed.options.presets.pushKey, "SCT0001key");
+  EXPECT_FALSE(Parse({"--sckey-file", "/nonexistent/key"}).run);
+  EXPECT_FALSE(Parse({"--sckey", "a", "--sckey-file", path.c_str()}).run);
 }
 
 TEST(AppOptions, RegionByRowNumber) {

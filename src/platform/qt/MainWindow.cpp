@@ -52,13 +52,17 @@ MainWindow::MainWindow(WindowModel& model, std::function<WindowEvents*()> events
   }
   // Five characters beside a box in 64 pixels: a compact indicator.
   for (QCheckBox* box : {&openBrowser_, &playSound_, &sendPush_})
-    box->setStyleSheet(QStringLiteral("QCheckBox { spacing: 1px; font-size: 10px; }"
-                                      "QCheckBox::indicator { width: 11px; height: 11px; }"));
+    box->setStyleSheet(
+        QStringLiteral("QCheckBox { spacing: 1px; font-size: 10px; }"
+                       "QCheckBox::indicator { width: 11px; height: 11px; }"));
   feedbackLabel_.setVisible(false);
   for (QLabel* label : {&jdHeading_, &tmallHeading_, &intervalCaption_, &intervalUnit_,
                         &threadsCaption_, &pushKeyCaption_, static_cast<QLabel*>(&pushHint_)})
     label->setAttribute(Qt::WA_TranslucentBackground);
   pushHint_.setCursor(Qt::PointingHandCursor);
+  // The push key is a secret: it shows while being typed, and is masked
+  // otherwise.
+  pushKey_.setEchoMode(QLineEdit::PasswordEchoOnEdit);
   pushHint_.setWordWrap(false);
 
   for (const ControlLayout& layout : kControlLayouts) Refresh(layout.control);
