@@ -88,8 +88,8 @@ void BM_EngineHeap(benchmark::State& state) {
 }
 BENCHMARK(BM_EngineHeap)->Unit(benchmark::kMicrosecond);
 
-// One engine as ScriptJson makes it (Init, CreateEngine): heap, JSON
-// script as LoadJsonScript gives it, empty object.
+// One engine as ScriptJson makes it at first use (GetEngine makes it here):
+// heap, JSON script as LoadJsonScript gives it, empty object.
 void BM_EngineWithScript(benchmark::State& state) {
   for (auto _ : state) {
     ScriptJson json;
@@ -116,8 +116,9 @@ void BM_Parse(benchmark::State& state) {
 }
 BENCHMARK(BM_Parse)->Arg(5)->Arg(150)->Unit(benchmark::kMicrosecond);
 
-// The parts of Parse: the literal that carries the data, the engine
-// reading that literal, and the engine's JSON.parse of the text.
+// The parts of Parse, and what it did before: the literal that carried the
+// data, the engine reading that literal, the text handed over as a string
+// value (what Parse does now), and the engine's JSON.parse of the text.
 void BM_DataLiteral(benchmark::State& state) {
   const std::string& data = Data(state.range(0));
   for (auto _ : state) benchmark::DoNotOptimize(ScriptLiteral(data));
@@ -132,6 +133,14 @@ void BM_DataIntoEngine(benchmark::State& state) {
 }
 BENCHMARK(BM_DataIntoEngine)->Arg(5)->Arg(150)->Unit(benchmark::kMicrosecond);
 
+void BM_DataAsGlobalText(benchmark::State& state) {
+  const std::string& data = Data(state.range(0));
+  ScriptEngine engine;
+  for (auto _ : state) benchmark::DoNotOptimize(engine.SetGlobalText("text", data));
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(data.size()));
+}
+BENCHMARK(BM_DataAsGlobalText)->Arg(5)->Arg(150)->Unit(benchmark::kMicrosecond);
+
 void BM_EngineJsonParse(benchmark::State& state) {
   ScriptEngine engine;
   engine.AddCode("var text=" + ScriptLiteral(Data(state.range(0))));
@@ -139,7 +148,8 @@ void BM_EngineJsonParse(benchmark::State& state) {
 }
 BENCHMARK(BM_EngineJsonParse)->Arg(5)->Arg(150)->Unit(benchmark::kMicrosecond);
 
-// One GetObject + ToText on parsed data (two fresh engines).
+// One GetObject + ToText on parsed data: the member's JSON text printed in
+// the source's engine; ToText answers with it, so no engine is made.
 void BM_GetObject(benchmark::State& state) {
   ScriptJson json;
   json.Parse(Data(5));
@@ -149,9 +159,9 @@ void BM_GetObject(benchmark::State& state) {
 }
 BENCHMARK(BM_GetObject)->Unit(benchmark::kMicrosecond);
 
-// The same reads as BM_ProbeCheck with one engine, as they would cost if
-// only the engine of Parse were made: the floor for making engines only
-// where a value needs one.
+// The same reads as BM_ProbeCheck with one engine and the data as a
+// literal: what BM_ProbeCheck costs with engines made only where needed but
+// the data still compiled as code.
 void BM_ProbeCheckOneEngine(benchmark::State& state) {
   const std::string& data = Data(state.range(0));
   for (auto _ : state) {

@@ -19,6 +19,10 @@ namespace {
 // engine, so all of them can use the same name.
 constexpr std::string_view kName = "da";
 
+// The global that carries a text to Parse into the engine for the moment
+// of the parse.
+constexpr std::string_view kTextVariable = "da__parseText";
+
 // Separates the names in a key list. A "," or "%" inside a name comes as
 // "%2C" or "%25"; all of these are ASCII bytes that never stand as the
 // second byte of a GBK character, so the list splits bytewise.
@@ -44,6 +48,47 @@ std::string ValueSource(std::string_view value, bool raw) {
   return raw ? std::string(value) : ScriptLiteral(value);
 }
 
+// True when Parse of `json`, a text the engine printed with JSON.stringify,
+// prints as `json` again, so a member's ToText needs no engine. Strings and
+// structure do: a character GBK lacks was printed as "?" already, and the
+// engine prints no deeper than it parses. Numbers do below 2^53. Above, the
+// engine may print the decimal that lies halfway between two doubles, and
+// its reader takes the other one (53165205877497296 prints as
+// 53165205877497300, which reads back as 53165205877497304); a text with a
+// number of 16 digits or more before the point, or with an exponent, goes
+// through the engine, as does one that Parse refuses for its size.
+bool PrintsAsItReads(std::string_view json) {
+  if (json.size() > ScriptJson::kMaxParseTextBytes) return false;
+  bool inString = false;
+  bool inFraction = false;
+  int wholeDigits = 0;
+  for (size_t i = 0; i < json.size(); ++i) {
+    const auto c = static_cast<unsigned char>(json[i]);
+    if (inString) {
+      // A lead byte's pair may be a backslash (0x5C), which escapes nothing.
+      if (c == '\\' || c >= 0x81) {
+        ++i;
+      } else if (c == '"') {
+        inString = false;
+      }
+      continue;
+    }
+    if (c >= '0' && c <= '9') {
+      if (!inFraction && ++wholeDigits >= 16) return false;
+      continue;
+    }
+    if (c == '.') {
+      inFraction = true;
+      continue;
+    }
+    if ((c == 'e' || c == 'E') && wholeDigits > 0) return false;
+    inString = c == '"';
+    inFraction = false;
+    wholeDigits = 0;
+  }
+  return true;
+}
+
 std::string UnescapeKey(std::string_view piece) {
   std::string key = ReplaceText(piece, "%2C", ",");
   return ReplaceText(key, "%25", "%");
@@ -51,19 +96,53 @@ std::string UnescapeKey(std::string_view piece) {
 
 }  // namespace
 
-ScriptJson::ScriptJson() { CreateEngine(); }
+ScriptJson::ScriptJson() = default;
 
-ScriptJson::ScriptJson(std::shared_ptr<ScriptEngine> engine) : engine_(std::move(engine)) {}
+ScriptJson::ScriptJson(std::shared_ptr<ScriptEngine> engine)
+    : engine_(std::move(engine)), pending_(Pending::kNothing) {}
 
 ScriptJson::~ScriptJson() = default;
 
-ScriptJson::ScriptJson(ScriptJson&& other) noexcept = default;
+ScriptJson::ScriptJson(ScriptJson&& other) noexcept
+    : engine_(std::move(other.engine_)),
+      pending_(std::exchange(other.pending_, Pending::kNothing)),
+      pendingText_(std::move(other.pendingText_)) {}
 
-ScriptJson& ScriptJson::operator=(ScriptJson&& other) noexcept = default;
+ScriptJson& ScriptJson::operator=(ScriptJson&& other) noexcept {
+  if (this != &other) {
+    engine_ = std::move(other.engine_);
+    pending_ = std::exchange(other.pending_, Pending::kNothing);
+    pendingText_ = std::move(other.pendingText_);
+  }
+  return *this;
+}
 
-ScriptJson ScriptJson::Copy() const { return ScriptJson(engine_); }
+ScriptJson ScriptJson::Copy() const {
+  // The copy must see the source's later changes, so both need the one
+  // engine now.
+  (void)Engine();
+  return ScriptJson(engine_);
+}
 
-bool ScriptJson::CreateEngine() {
+ScriptEngine* ScriptJson::Engine() const {
+  switch (pending_) {
+    case Pending::kNothing:
+      break;
+    case Pending::kEmptyObject:
+      (void)MakeEngine();
+      break;
+    case Pending::kJsonText:
+      (void)ParseIntoNewEngine(std::exchange(pendingText_, {}));
+      break;
+  }
+  return engine_.get();
+}
+
+bool ScriptJson::CreateEngine() { return MakeEngine(); }
+
+bool ScriptJson::MakeEngine() const {
+  pending_ = Pending::kNothing;
+  pendingText_.clear();
   auto engine = std::make_shared<ScriptEngine>();
   std::string declare = "var ";
   declare += kName;
@@ -78,17 +157,28 @@ bool ScriptJson::CreateEngine() {
 }
 
 bool ScriptJson::Parse(std::string_view text) {
-  if (!engine_ || !CreateEngine()) return false;
+  if (!engine_ && pending_ == Pending::kNothing) return false;
+  return ParseIntoNewEngine(text);
+}
+
+bool ScriptJson::ParseIntoNewEngine(std::string_view text) const {
+  if (!MakeEngine()) return false;
   // A text that is no JSON leaves the value undefined rather than null, so
-  // that ToText of it, like every other read, gives empty text.
+  // that ToText of it, like every other read, gives empty text. The text
+  // reaches the engine as a string value, never as code: JSON.parse reads
+  // it, and the variable that carries it is dropped at once, as it may be
+  // large.
   std::string code = "var ";
   code += kName;
   code += "=undefined;";
-  if (text.size() <= kMaxParseTextBytes) {
+  if (text.size() <= kMaxParseTextBytes && engine_->SetGlobalText(kTextVariable, text)) {
+    code += "try{";
     code += kName;
     code += "=JSON.parse(";
-    AppendScriptLiteral(code, text);
-    code += ')';
+    code += kTextVariable;
+    code += ")}finally{delete ";
+    code += kTextVariable;
+    code += '}';
   }
   // The result is not needed: a throwing JSON.parse leaves the variable as
   // it was set before it.
@@ -97,13 +187,17 @@ bool ScriptJson::Parse(std::string_view text) {
 }
 
 std::string ScriptJson::ToText() const {
-  if (!engine_) return {};
+  // A member handed out by GetObject holds the JSON text the engine printed
+  // it as; parsing that and printing it again gives the same text, so the
+  // engine is not needed for it.
+  if (pending_ == Pending::kJsonText && PrintsAsItReads(pendingText_)) return pendingText_;
+  if (Engine() == nullptr) return {};
   return engine_->EvalText("JSON.stringify(" + std::string(kName) + ")");
 }
 
 bool ScriptJson::SetText(std::string_view path, std::string_view value, bool asJson) {
   auto member = Join(path, PathJoin::kPlain);
-  if (!engine_ || !member) return false;
+  if (Engine() == nullptr || !member) return false;
   // JSON text is parsed, not evaluated: it may come from outside, and as
   // script code it could do anything the engine can, loop for ever
   // included.
@@ -120,31 +214,31 @@ bool ScriptJson::SetText(std::string_view path, std::string_view value, bool asJ
 
 bool ScriptJson::SetEval(std::string_view path, std::string_view expression) {
   auto member = Join(path, PathJoin::kPlain);
-  if (!engine_ || !member) return false;
+  if (Engine() == nullptr || !member) return false;
   return engine_->Eval(*member + "= eval(" + std::string(expression) + ")");
 }
 
 bool ScriptJson::SetNumber(std::string_view path, double number) {
   auto member = Join(path, PathJoin::kPlain);
-  if (!engine_ || !member) return false;
+  if (Engine() == nullptr || !member) return false;
   return engine_->Eval(*member + "=" + NumberSource(number));
 }
 
 double ScriptJson::GetNumber(std::string_view path) const {
   auto member = Join(path, PathJoin::kPlain);
-  if (!engine_ || !member) return 0;
+  if (Engine() == nullptr || !member) return 0;
   return engine_->EvalNumber(*member);
 }
 
 std::string ScriptJson::GetJson(std::string_view path) const {
   auto member = Join(path, PathJoin::kPlain);
-  if (!engine_ || !member) return {};
+  if (Engine() == nullptr || !member) return {};
   return engine_->EvalText("JSON.stringify(" + *member + ")");
 }
 
 std::string ScriptJson::GetText(std::string_view path, bool asJson) const {
   auto member = Join(path, PathJoin::kMember);
-  if (!engine_ || !member) return {};
+  if (Engine() == nullptr || !member) return {};
   if (asJson) return engine_->EvalText("JSON.stringify(" + *member + ")");
   // A number reads in the engine's own decimal form, the same text that
   // reading it as a number and formatting that would give.
@@ -152,12 +246,13 @@ std::string ScriptJson::GetText(std::string_view path, bool asJson) const {
 }
 
 ScriptJson ScriptJson::ObjectFromReader(const std::optional<std::string>& reader) const {
-  // The new object's own engine comes first, as every made object has one;
-  // Parse then replaces it by a fresh one holding the copy.
-  ScriptJson object;
+  // The copy travels as JSON text, printed here and parsed in the new
+  // object's engine once one is needed.
   std::string json;
-  if (engine_ && reader) json = engine_->EvalText("JSON.stringify(" + *reader + ")");
-  object.Parse(json);
+  if (Engine() != nullptr && reader) json = engine_->EvalText("JSON.stringify(" + *reader + ")");
+  ScriptJson object;
+  object.pending_ = Pending::kJsonText;
+  object.pendingText_ = std::move(json);
   return object;
 }
 
@@ -167,7 +262,7 @@ ScriptJson ScriptJson::GetObject(std::string_view path) const {
 
 int ScriptJson::GetCount(std::string_view path) const {
   auto target = Join(path, PathJoin::kTargetB);
-  if (!engine_ || !target) return 0;
+  if (Engine() == nullptr || !target) return 0;
   double count = std::trunc(engine_->EvalNumber("get__count(" + *target + ")"));
   // A value without members (null, a number) walks to -2.
   if (!(count > 0)) return 0;
@@ -176,7 +271,7 @@ int ScriptJson::GetCount(std::string_view path) const {
 
 bool ScriptJson::Push(std::string_view value, std::string_view path, bool raw) {
   auto target = Join(path, PathJoin::kTarget);
-  if (!engine_ || !target) return false;
+  if (Engine() == nullptr || !target) return false;
   const std::string& t = *target;
   return engine_->Eval("if (Object.prototype.toString.call(" + t + ") != '[object Array]') { " + t +
                        "=new Array();} " + t + ".push(" + ValueSource(value, raw) + ")");
@@ -190,20 +285,20 @@ ScriptJson ScriptJson::GetElementObject(std::int64_t index, std::string_view pat
 
 std::string ScriptJson::GetElement(std::int64_t index, std::string_view path, bool asJson) const {
   auto target = Join(path, PathJoin::kTarget);
-  if (!engine_ || !target) return {};
+  if (Engine() == nullptr || !target) return {};
   std::string element = *target + "[" + std::to_string(index) + "]";
   if (asJson) return engine_->EvalText("JSON.stringify(" + element + ")");
   return engine_->EvalText(element);
 }
 
 bool ScriptJson::SetElement(std::int64_t index, std::string_view value, bool raw) {
-  if (!engine_) return false;
+  if (Engine() == nullptr) return false;
   return engine_->Eval(std::string(kName) + "[" + std::to_string(index) +
                        "]=" + ValueSource(value, raw));
 }
 
 bool ScriptJson::RemoveAt(std::int64_t index) {
-  if (!engine_) return false;
+  if (Engine() == nullptr) return false;
   return engine_->Eval(std::string(kName) + ".splice(" + std::to_string(index) + ",1)");
 }
 
@@ -212,7 +307,7 @@ bool ScriptJson::RemoveAtPath(std::string_view path) {
   // with more after the index, or with another kind of last part, would
   // otherwise remove an element nobody named.
   auto parsed = ScriptPath::Read(path);
-  if (!engine_ || !parsed || parsed->Segments().size() < 2) return false;
+  if (Engine() == nullptr || !parsed || parsed->Segments().size() < 2) return false;
   const ScriptPath::Segment& last = parsed->Segments().back();
   if (last.integer.empty()) return false;
   std::string_view base = path.substr(0, last.sourceBegin);
@@ -225,12 +320,12 @@ bool ScriptJson::RemoveAtPath(std::string_view path) {
 
 bool ScriptJson::Delete(std::string_view path) {
   auto member = Join(path, PathJoin::kPlain);
-  if (!engine_ || !member) return false;
+  if (Engine() == nullptr || !member) return false;
   return engine_->Eval("delete " + *member);
 }
 
 void ScriptJson::Reset(int typeCode) {
-  if (!engine_) return;
+  if (Engine() == nullptr) return;
   if (typeCode == kTypeNull || typeCode == kTypeObject) {
     (void)engine_->Eval("var " + std::string(kName) + "={}");
   } else if (typeCode == kTypeArray) {
@@ -239,20 +334,20 @@ void ScriptJson::Reset(int typeCode) {
 }
 
 bool ScriptJson::SetRoot(std::string_view value, bool raw) {
-  if (!engine_) return false;
+  if (Engine() == nullptr) return false;
   return engine_->Eval(std::string(kName) + "=" + ValueSource(value, raw));
 }
 
 bool ScriptJson::Has(std::string_view path) const {
   auto member = Join(path, PathJoin::kPlain);
-  if (!engine_ || !member) return false;
+  if (Engine() == nullptr || !member) return false;
   return engine_->EvalBool(*member + " !=null");
 }
 
 int ScriptJson::GetKeys(std::vector<std::string>& keys, std::string_view path) const {
   keys.clear();
   auto target = Join(path, PathJoin::kTargetB);
-  if (!engine_ || !target) return 0;
+  if (Engine() == nullptr || !target) return 0;
   // The two prototype members are left out by name, not cut out of the
   // joined list as text, and "%" and "," inside a name are escaped: a name
   // such as "xparseJSON" or "a,b" then comes back whole. The names are
@@ -276,7 +371,7 @@ int ScriptJson::GetKeys(std::vector<std::string>& keys, std::string_view path) c
 
 int ScriptJson::GetType(std::string_view path) const {
   auto target = Join(path, PathJoin::kTarget);
-  if (!engine_ || !target) return kTypeOther;
+  if (Engine() == nullptr || !target) return kTypeOther;
   const std::string& t = *target;
   if (engine_->EvalBool(t + "==null")) return kTypeNull;
   std::string type = engine_->EvalText("typeof (" + t + ")");
@@ -291,10 +386,13 @@ int ScriptJson::GetType(std::string_view path) const {
 }
 
 bool ScriptJson::ClearRoot() {
-  if (!engine_) return false;
+  if (Engine() == nullptr) return false;
   return engine_->Eval(std::string(kName) + "={}");
 }
 
-std::shared_ptr<ScriptEngine> ScriptJson::GetEngine() const { return engine_; }
+std::shared_ptr<ScriptEngine> ScriptJson::GetEngine() const {
+  (void)Engine();
+  return engine_;
+}
 
 }  // namespace veltrane

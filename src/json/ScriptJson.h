@@ -32,11 +32,17 @@ class ScriptEngine;
 // was. Nothing throws. A missing member, or one below a missing member,
 // reads as empty text / 0 / false.
 //
-// Engines: the constructor makes one (Init), and Parse, GetObject and
-// GetElementObject make fresh ones, so every object holds its own value. An
-// object made by Copy shares the engine of its source through a shared_ptr;
-// the engine lives as long as any object or GetEngine caller holds it. When
-// no engine can be made, every operation gives its failure result.
+// Engines: every object holds its value in an engine of its own, made when
+// the value is first needed there. A new object (Init) holds the empty
+// object and has no engine yet; Parse makes a fresh one. GetObject and
+// GetElementObject hand out an object that keeps the member's JSON text and
+// makes its engine only for an operation other than ToText, which answers
+// with that text. A heap costs more than a small check, and the Tmall probe
+// reads each member it takes that way with ToText alone. An object made by
+// Copy shares the engine of its source through a shared_ptr (Copy makes the
+// engine first if need be); the engine lives as long as any object or
+// GetEngine caller holds it. When no engine can be made, every operation
+// gives its failure result.
 //
 // Threads: an object, its copies and its engine are made, used and
 // destroyed on one thread. Different objects may live on different threads.
@@ -58,7 +64,7 @@ class ScriptJson {
   // and item data is far smaller.
   static constexpr size_t kMaxParseTextBytes = 16u << 20;
 
-  // Init: an engine holding the empty object.
+  // Init: the empty object; its engine is made at first use.
   ScriptJson();
   // Destroy: drops this object's reference to its engine.
   ~ScriptJson();
@@ -72,7 +78,7 @@ class ScriptJson {
   [[nodiscard]] ScriptJson Copy() const;
 
   // Replaces the engine by a new one that has the JSON script and the empty
-  // object as value. False (and no engine) when it cannot be made.
+  // object as value, made now. False (and no engine) when it cannot be made.
   bool CreateEngine();
 
   // Fresh engine, then `text` (GBK JSON) as the value. 1 (true) when the
@@ -151,13 +157,30 @@ class ScriptJson {
   [[nodiscard]] std::shared_ptr<ScriptEngine> GetEngine() const;
 
  private:
+  // What the object holds while it has no engine.
+  enum class Pending {
+    kNothing,      // no value to make an engine for: moved from, or no engine could be made
+    kEmptyObject,  // the empty object, as Init leaves it
+    kJsonText,     // the value that Parse(pendingText_) gives
+  };
+
   explicit ScriptJson(std::shared_ptr<ScriptEngine> engine);
 
+  // The engine, made now when the value is still pending; null when there
+  // is none. Reads make it too, so it is const.
+  ScriptEngine* Engine() const;
+  // CreateEngine for const reads that make the pending engine.
+  bool MakeEngine() const;
+  // Makes a fresh engine and parses `text` into it, as Parse does.
+  bool ParseIntoNewEngine(std::string_view text) const;
   // A new object that holds a copy of the value that `reader` reads in this
   // engine (undefined when the reader is refused or reads nothing).
   [[nodiscard]] ScriptJson ObjectFromReader(const std::optional<std::string>& reader) const;
 
-  std::shared_ptr<ScriptEngine> engine_;
+  // Made at first use, so these change in const reads; one thread only.
+  mutable std::shared_ptr<ScriptEngine> engine_;
+  mutable Pending pending_ = Pending::kEmptyObject;
+  mutable std::string pendingText_;
 };
 
 }  // namespace veltrane

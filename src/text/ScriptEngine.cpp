@@ -124,6 +124,8 @@ struct ScriptEngine::Heap {
     Action action;
     const char* code;
     size_t size;
+    const char* name;
+    size_t nameSize;
     ReadAs readAs;
     double number;
     duk_bool_t boolean;
@@ -155,6 +157,13 @@ struct ScriptEngine::Heap {
         if (!duk_is_callable(ctx, -1)) return DUK_RET_TYPE_ERROR;
         duk_push_global_object(ctx);
         duk_call_method(ctx, 0);
+        break;
+      case Action::kSetGlobal:
+        duk_push_global_object(ctx);
+        duk_push_lstring(ctx, call->code, call->size);
+        duk_put_prop_lstring(ctx, -2, call->name, call->nameSize);
+        duk_pop(ctx);
+        duk_push_undefined(ctx);
         break;
       case Action::kFatal:
         duk_fatal(ctx, "fatal error raised for a test");
@@ -195,11 +204,13 @@ bool ScriptEngine::SetLanguage(std::string_view language) {
   return EqualsIgnoreCase(language, "JScript") || EqualsIgnoreCase(language, "JavaScript");
 }
 
-ScriptEngine::Result ScriptEngine::Execute(Action action, std::string_view gbkCode, ReadAs readAs) {
+ScriptEngine::Result ScriptEngine::Execute(Action action, std::string_view gbkCode, ReadAs readAs,
+                                           std::string_view name) {
   Result result;
   if (!IsOpen()) return result;
   std::string utf8 = Utf8FromGbk(gbkCode);
-  Heap::Call call{action, utf8.data(), utf8.size(), readAs, 0, 0, DUK_EXEC_ERROR};
+  Heap::Call call{action, utf8.data(), utf8.size(), name.data(),   name.size(),
+                  readAs, 0,           0,           DUK_EXEC_ERROR};
   duk_context* ctx = heap_->ctx;
   duk_idx_t base = duk_get_top(ctx);
   if (!Heap::Guarded(heap_.get(), &Heap::SafeCallWork, &call)) return result;
@@ -253,6 +264,10 @@ double ScriptEngine::EvalNumber(std::string_view code) {
 
 bool ScriptEngine::EvalBool(std::string_view code) {
   return Execute(Action::kEval, code, ReadAs::kBool).boolean;
+}
+
+bool ScriptEngine::SetGlobalText(std::string_view name, std::string_view text) {
+  return Execute(Action::kSetGlobal, text, ReadAs::kNothing, name).ok;
 }
 
 bool ScriptEngine::TriggerFatalErrorForTesting() {

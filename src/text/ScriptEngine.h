@@ -82,6 +82,12 @@ class ScriptEngine {
   [[nodiscard]] double EvalNumber(std::string_view code);
   [[nodiscard]] bool EvalBool(std::string_view code);
 
+  // Sets the global variable `name` (ASCII) to `text` (GBK) as a string
+  // value. Nothing is compiled: a large text goes in as data for the price
+  // of one conversion, where a string literal of it would be built, escaped
+  // and compiled. False when the engine is closed or out of memory.
+  bool SetGlobalText(std::string_view name, std::string_view text);
+
   // Raises the engine's fatal error from inside a guarded call, for tests of
   // the way out. Afterwards the engine is closed. Returns false.
   bool TriggerFatalErrorForTesting();
@@ -95,9 +101,12 @@ class ScriptEngine {
     double number = 0;
     bool boolean = false;
   };
-  enum class Action { kProgram, kEval, kCall, kFatal };
+  enum class Action { kProgram, kEval, kCall, kSetGlobal, kFatal };
 
-  Result Execute(Action action, std::string_view gbkCode, ReadAs readAs);
+  // Runs `action` on `gbkCode` (for kSetGlobal: the text, and `name` the
+  // variable), protected, and reads the value as `readAs` asks.
+  Result Execute(Action action, std::string_view gbkCode, ReadAs readAs,
+                 std::string_view name = {});
 
   std::unique_ptr<Heap> heap_;
 };

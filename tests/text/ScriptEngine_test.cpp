@@ -144,6 +144,21 @@ TEST(ScriptEngine, EnginesRunOnSeveralThreads) {
   for (int w : wrong) EXPECT_EQ(w, 0);
 }
 
+TEST(ScriptEngine, GlobalTextsArriveAsStringValues) {
+  ScriptEngine engine;
+  const std::string text = SysText("天猫\r\n'\"\\") + std::string("\0end", 4) + "\xFF";
+  ASSERT_TRUE(engine.SetGlobalText("t", text));
+  EXPECT_EQ(engine.EvalText("typeof t"), "string");
+  EXPECT_EQ(engine.EvalNumber("t.length"), 12) << "2 + 2 + 3 + 4 characters and one '?'";
+  EXPECT_EQ(engine.EvalText("t"), SysText("天猫\r\n'\"\\") + std::string("\0end", 4) + "?");
+  ASSERT_TRUE(engine.SetGlobalText("t", "pwned=1"));
+  EXPECT_EQ(engine.EvalText("typeof pwned"), "undefined") << "the text never runs";
+  EXPECT_TRUE(engine.Eval("delete t"));
+  EXPECT_EQ(engine.EvalText("typeof t"), "undefined");
+  ScriptEngine closed = std::move(engine);
+  EXPECT_FALSE(engine.SetGlobalText("t", "x"));
+}
+
 TEST(ScriptEngine, FatalErrorClosesTheEngineWithoutAborting) {
 #if defined(__SANITIZE_ADDRESS__)
   // A heap that hit a fatal error is left allocated on purpose.
