@@ -69,14 +69,17 @@ TextQueue::~TextQueue() = default;
 
 bool TextQueue::ResizeBuffer(std::int64_t size) {
   if (size <= 0 || size > capacityLimit_) return false;
-  if (size > capacity_ && size <= allocated_) {
+  // Growth into room allocated ahead, and a shrink of an allocation small
+  // enough to keep, only move the capacity.
+  if (size <= allocated_ && (size > capacity_ || allocated_ <= kKeptBytes)) {
     capacity_ = static_cast<std::int32_t>(size);
     return true;
   }
   // Growth steps are linear, so a long burst would otherwise move the whole
   // buffer on each step; allocating half again ahead keeps the copies few.
-  // Shrinks give back everything above the new size.
-  std::int64_t allocate = size;
+  // A shrink gives back what lies above the new size and kKeptBytes: pages
+  // given back cost a fault each when the next burst needs them again.
+  std::int64_t allocate = std::max(size, kKeptBytes);
   if (size > capacity_) {
     allocate = std::min<std::int64_t>(std::max(size, allocated_ + allocated_ / 2), capacityLimit_);
   }
@@ -132,11 +135,21 @@ bool TextQueue::SetGrowStep(std::optional<std::int32_t> step) {
 
 void TextQueue::Clear() {
   std::lock_guard guard(*this);
-  if (count_.load(std::memory_order_relaxed) <= 0) return;
-  writeOffset_ = 0;
-  readOffset_ = 0;
-  count_.store(0, std::memory_order_relaxed);
-  (void)ResizeBuffer(growStep_);
+  if (count_.load(std::memory_order_relaxed) > 0) {
+    writeOffset_ = 0;
+    readOffset_ = 0;
+    count_.store(0, std::memory_order_relaxed);
+    (void)ResizeBuffer(growStep_);
+  }
+  // What shrinks kept for the next backlog goes back now.
+  if (allocated_ > capacity_ && capacity_ > 0) {
+    void* trimmed = std::realloc(buffer_.get(), static_cast<std::size_t>(capacity_));
+    if (trimmed != nullptr) {
+      (void)buffer_.release();
+      buffer_.reset(static_cast<unsigned char*>(trimmed));
+      allocated_ = capacity_;
+    }
+  }
 }
 
 bool TextQueue::Push(const void* payload, std::size_t length, bool unique, PayloadEquals equals) {

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "concurrency/SpinCountMutex.h"
+
 namespace veltrane {
 
 // A locked first-in, first-out queue of typed items, kept as length-prefixed
@@ -76,7 +78,9 @@ class TextQueue {
   [[nodiscard]] bool SetGrowStep(std::optional<std::int32_t> step = std::nullopt);
   // The number of queued items, read without the lock: may be stale.
   [[nodiscard]] std::int32_t Count() const { return count_.load(std::memory_order_relaxed); }
-  // Drops every item and shrinks the buffer back to growStep bytes.
+  // Drops every item and shrinks the buffer back to growStep bytes; the
+  // allocation kept beyond the capacity is given back too, also when the
+  // queue was empty.
   void Clear();
   // Enter and leave the queue's re-entrant lock. Every Lock needs one Unlock on
   // the same thread. The log locks around each push and pop, which lock again
@@ -145,8 +149,13 @@ class TextQueue {
 
   // Read-only views of the buffer's bookkeeping, taken under the lock; for
   // tests and diagnostics. Capacity is the size the growth and shrink rules
-  // give; while the buffer grows its allocation may run up to half again
-  // ahead of it, and every shrink trims the allocation back to it.
+  // give. The allocation behind it may be larger: while the buffer grows it
+  // runs up to half again ahead, and a shrink keeps up to kKeptBytes of it
+  // (handing back only what lies above), so a log that fills and drains
+  // over and over does not hand its pages back and fault them in afresh on
+  // every round. Only a backlog makes the allocation large; Clear and the
+  // destructor give it all back.
+  static constexpr std::int64_t kKeptBytes = std::int64_t{64} << 20;
   [[nodiscard]] std::int32_t Capacity();
   [[nodiscard]] std::int32_t GrowStep();
   [[nodiscard]] std::int32_t ReadOffset();
@@ -174,11 +183,12 @@ class TextQueue {
   template <typename Take>
   bool Pop(Take take);
 
-  // The lock: a plain mutex plus its holder and how often the holder has
-  // entered. Only the holder writes its own id into owner_, so a thread that
+  // The lock: a mutex that spins briefly before it sleeps (the log's
+  // critical section has a spin count), plus its holder and how often the
+  // holder has entered. Only the holder writes its own id into owner_, so a thread that
   // reads its own id there holds the lock, and any other value means it does
   // not. depth_ is touched only by the holder and passes on with the mutex.
-  std::mutex mutex_;
+  SpinCountMutex mutex_;
   std::atomic<std::thread::id> owner_{};
   int depth_ = 0;
   std::unique_ptr<unsigned char, FreeDeleter> buffer_;

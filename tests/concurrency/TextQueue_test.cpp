@@ -398,6 +398,30 @@ TEST(TextQueue, ClearDropsEverythingAndShrinksToTheStep) {
   EXPECT_EQ(text, "after");
 }
 
+// A backlog that drains shrinks the capacity by the rules while the queue
+// keeps its allocation for the next one: every backlog grows as far as the
+// memory limit lets it, and no further.
+TEST(TextQueue, ABacklogComesBackAfterDrainingWithinTheLimit) {
+  constexpr std::int32_t kLimit = 600000;
+  TextQueue queue(kLimit);
+  const std::string line(1000, 'b');
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    int pushed = 0;
+    while (queue.PushText(line)) ++pushed;
+    EXPECT_GT(pushed, 100);
+    EXPECT_LE(queue.Capacity(), kLimit);
+    EXPECT_GT(queue.Capacity(), kLimit / 2);
+    const std::int32_t full = queue.Capacity();
+    std::string popped;
+    for (int n = 0; n < pushed; ++n) ASSERT_TRUE(queue.PopText(popped));
+    EXPECT_EQ(popped, line);
+    EXPECT_FALSE(queue.PopText(popped));
+    EXPECT_LT(queue.Capacity(), full);
+    if (round == 1) queue.Clear();
+  }
+}
+
 // Memory the queue cannot have: pushes answer false and lose nothing queued.
 TEST(TextQueue, NoRoomRefusesThePushAndKeepsTheQueue) {
   TextQueue queue(100000);
