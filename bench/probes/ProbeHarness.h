@@ -1,0 +1,92 @@
+#pragma once
+
+// The program's process-wide objects over a headless window running on a
+// thread of its own, with the real probes as the run's tasks and every host
+// pointed at one shop: what the probe benchmarks run monitoring runs and
+// single checks in. One at a time per process (the objects are
+// process-wide). Made, used and destroyed on one thread.
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "concurrency/MessagePump.h"
+#include "monitor/Globals.h"
+#include "monitor/HeadlessWindowSystem.h"
+#include "monitor/MonitorRun.h"
+#include "monitor/WindowHandlers.h"
+#include "monitor/WindowModel.h"
+#include "probes/Probes.h"
+#include "text/Encoding.h"
+
+namespace veltrane::bench {
+
+// Every host setting of the program at `base` ("http://127.0.0.1:PORT").
+inline Settings AllHostsAt(const std::string& base) {
+  Settings s;
+  s.jdItemHost = s.jdChatHost = s.jdStockHost = base;
+  s.tmallMobileItemHost = s.tmallItemHost = s.pushServiceHost = base;
+  return s;
+}
+
+class ProbeHarness {
+ public:
+  explicit ProbeHarness(const std::string& shopBase) : window_(model_) {
+    window_.SetOpener([](const std::string&) {});
+    InitGlobals(window_, AllHostsAt(shopBase), StockProbeRoutines());
+    window_.SetEvents(&events_);
+    InstallMessagePump(&window_);
+    window_.StartThread();
+    // No alert action: a find would open pages, play sounds and end runs.
+    model_.SetChecked(Control::选择框1, false);
+    model_.SetChecked(Control::选择框2, false);
+    model_.SetChecked(Control::选择框3, false);
+    SetText(Control::编辑框3, "0");
+  }
+  ~ProbeHarness() {
+    if (Caption() != SysText("开始")) StopRun();
+    OnWindowThread([] { FreeGlobals(); });
+    window_.Quit();
+    InstallMessagePump(nullptr);
+  }
+  ProbeHarness(const ProbeHarness&) = delete;
+  ProbeHarness& operator=(const ProbeHarness&) = delete;
+
+  void SetText(Control control, const std::string& utf8) { model_.SetText(control, SysText(utf8)); }
+
+  // Starts a run with the texts of the controls as they are, as a click on
+  // the start button does.
+  void StartRun() {
+    OnWindowThread([] { OnStartStopClicked(); });
+  }
+  // Clicks until the caption is back at "开始": a stop that meets the pool
+  // still starting leaves "正在停止" until the next click.
+  void StopRun() {
+    for (int click = 0; click < 400 && Caption() != SysText("开始"); ++click) {
+      if (Caption() != SysText("正在停止") || click % 20 == 0)
+        OnWindowThread([] { OnStartStopClicked(); });
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  [[nodiscard]] std::string Caption() { return window_.ButtonCaption(Control::按钮1); }
+
+  // Runs `call` on the window's thread and waits until it has returned.
+  void OnWindowThread(std::function<void()> call) {
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    window_.PostToWindowThread([call = std::move(call), done] {
+      call();
+      *done = true;
+    });
+    while (!*done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+
+ private:
+  WindowModel model_;
+  HeadlessWindowSystem window_;
+  MonitorWindowEvents events_;
+};
+
+}  // namespace veltrane::bench
