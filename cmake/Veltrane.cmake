@@ -99,9 +99,11 @@ endfunction()
 
 # veltrane_add_folder_tests(LIBS ... [ALL_TSAN] [TSAN file...] [NO_ASAN file...] [SOURCES extra...])
 # Every *_test.cpp in the calling folder becomes one test binary named
-# <folder>_<file>. Files listed under TSAN (or all, with ALL_TSAN) also run in
-# the ThreadSanitizer suite; files under NO_ASAN are left out of the
-# AddressSanitizer suite.
+# <folder>_<file>, labelled with the folder's name. Only files listed under
+# TSAN (or all, with ALL_TSAN) are built in a ThreadSanitizer build; files
+# under NO_ASAN are not built in an AddressSanitizer build. The choice is
+# made here rather than by CTest labels because the discovered tests carry
+# a single label reliably: a second one is lost on the way.
 function(veltrane_add_folder_tests)
   cmake_parse_arguments(T "ALL_TSAN" "" "LIBS;TSAN;NO_ASAN;SOURCES" ${ARGN})
   get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
@@ -109,17 +111,13 @@ function(veltrane_add_folder_tests)
   foreach(src IN LISTS tests)
     get_filename_component(base ${src} NAME_WE)
     set(name ${folder}_${base})
-    set(labels ${folder})
-    if(T_ALL_TSAN OR "${base}.cpp" IN_LIST T_TSAN)
-      list(APPEND labels tsan)
-    endif()
-    if("${base}.cpp" IN_LIST T_NO_ASAN)
-      list(APPEND labels no-asan)
-    endif()
-    if(VELTRANE_SANITIZE STREQUAL "thread" AND NOT "tsan" IN_LIST labels)
+    if(VELTRANE_SANITIZE MATCHES "thread" AND NOT (T_ALL_TSAN OR "${base}.cpp" IN_LIST T_TSAN))
       continue()
     endif()
-    veltrane_add_test(NAME ${name} SOURCES ${src} ${T_SOURCES} LIBS ${T_LIBS} LABELS "${labels}")
+    if(VELTRANE_SANITIZE MATCHES "address" AND "${base}.cpp" IN_LIST T_NO_ASAN)
+      continue()
+    endif()
+    veltrane_add_test(NAME ${name} SOURCES ${src} ${T_SOURCES} LIBS ${T_LIBS} LABELS ${folder})
   endforeach()
 endfunction()
 
