@@ -7,17 +7,18 @@ namespace {
 
 using std::chrono::milliseconds;
 
-constexpr milliseconds kDefaultTimeout{15000};
+constexpr int kStandardSeconds = 15;
 constexpr milliseconds kOwnConnectTimeout{60000};
 constexpr milliseconds kOwnIdleTimeout{30000};
 constexpr int kKeepOwnTimeouts = -1;
 
 }  // namespace
 
-RequestTimeouts RequestTimeoutsFor(std::optional<int> timeoutSeconds) {
+RequestTimeouts RequestTimeoutsFor(std::optional<int> timeoutSeconds, int defaultSeconds) {
   if (timeoutSeconds == kKeepOwnTimeouts) return {kOwnConnectTimeout, kOwnIdleTimeout};
-  if (!timeoutSeconds || *timeoutSeconds < 1) return {kDefaultTimeout, kDefaultTimeout};
-  milliseconds t{static_cast<std::int64_t>(*timeoutSeconds) * 1000};
+  int seconds = timeoutSeconds.value_or(0);
+  if (seconds < 1) seconds = defaultSeconds < 1 ? kStandardSeconds : defaultSeconds;
+  milliseconds t{static_cast<std::int64_t>(seconds) * 1000};
   return {t, t};
 }
 

@@ -19,7 +19,10 @@ struct RequestTimeouts {
 // The time-out rule of WebRequest's timeoutSeconds: -1 gives the request
 // object's own time-outs (60 s to connect, 30 s idle, as the HTTP component
 // the system was first written for has them); omitted, 0 or any other value
-// below 1 gives 15 s for each; n gives n seconds for each. Pure.
-[[nodiscard]] RequestTimeouts RequestTimeoutsFor(std::optional<int> timeoutSeconds);
+// below 1 gives defaultSeconds for each (WebRequest passes the transport's
+// DefaultTimeoutSeconds, 15 unless set; below 1 counts as 15); n gives n
+// seconds for each. Pure.
+[[nodiscard]] RequestTimeouts RequestTimeoutsFor(std::optional<int> timeoutSeconds,
+                                                 int defaultSeconds = 15);
 
 }  // namespace veltrane

@@ -19,6 +19,7 @@ std::mutex caMutex;
 std::shared_ptr<const std::string> caBundle;  // guarded by caMutex
 
 std::atomic<size_t> maxBodyBytes{0};
+std::atomic<int> defaultTimeoutSeconds{kStandardTimeoutSeconds};
 
 bool ReadFile(const std::string& path, std::string& out) {
   std::ifstream file(path, std::ios::binary);
@@ -72,5 +73,12 @@ std::shared_ptr<const std::string> ExtraCaBundle() {
 void SetMaxBodyBytes(size_t bytes) { maxBodyBytes.store(bytes, std::memory_order_relaxed); }
 
 size_t MaxBodyBytes() { return maxBodyBytes.load(std::memory_order_relaxed); }
+
+void SetDefaultTimeoutSeconds(int seconds) {
+  defaultTimeoutSeconds.store(seconds < 1 ? kStandardTimeoutSeconds : seconds,
+                              std::memory_order_relaxed);
+}
+
+int DefaultTimeoutSeconds() { return defaultTimeoutSeconds.load(std::memory_order_relaxed); }
 
 }  // namespace veltrane

@@ -26,4 +26,12 @@ namespace veltrane {
 void SetMaxBodyBytes(size_t bytes);
 [[nodiscard]] size_t MaxBodyBytes();
 
+// The time-out, in seconds per phase, of a request whose timeoutSeconds is
+// omitted or below 1: 15 unless set otherwise. Tests against a server that
+// hangs set a second or two so that a probe gives up quickly; a value below 1
+// goes back to 15.
+inline constexpr int kStandardTimeoutSeconds = 15;
+void SetDefaultTimeoutSeconds(int seconds);
+[[nodiscard]] int DefaultTimeoutSeconds();
+
 }  // namespace veltrane

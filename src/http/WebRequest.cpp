@@ -151,7 +151,8 @@ Outcome Run(std::string_view url, const WebRequestOptions& options, RequestHandl
 
   const std::string urlText(url);
   const bool urlUsable = IsUsableUrl(url);
-  const RequestTimeouts timeouts = RequestTimeoutsFor(options.timeoutSeconds);
+  const RequestTimeouts timeouts =
+      RequestTimeoutsFor(options.timeoutSeconds, DefaultTimeoutSeconds());
   std::shared_ptr<const std::string> caBundle = ExtraCaBundle();
   SetTransportOptions(easy, timeouts, caBundle.get());
 

@@ -45,9 +45,9 @@ struct WebRequestOptions {
   // "host:port" of an HTTP proxy; empty: none set here, so the system's
   // proxy settings (http_proxy, https_proxy, no_proxy) apply.
   std::string_view proxy{};
-  // -1: the request object's own time-outs; below 1 or omitted: 15 s; else
-  // this many seconds; each phase alone, never the whole request (see
-  // RequestTimeoutsFor).
+  // -1: the request object's own time-outs; below 1 or omitted: 15 s (or
+  // what SetDefaultTimeoutSeconds set); else this many seconds; each phase
+  // alone, never the whole request (see RequestTimeoutsFor).
   std::optional<int> timeoutSeconds{};
   // Login used when both proxy and proxyUser are given.
   std::string_view proxyUser{};

@@ -137,6 +137,15 @@ void MonitorThread() {
   const std::int32_t total = jdCount + tmallCount;
   g.regionIndex = window.SelectedItem(Control::组合框1) + 1;
   std::atomic<std::int32_t> nextItem{1};
+  // A stop that came before the pool was started above found nothing to
+  // stop and has shown "开始" already: nothing may be handed out after it,
+  // and the pool this thread started comes down again. (Read after Start:
+  // a stop that reads the pool's state after this thread set it waits for
+  // the pool itself.)
+  if (g.isRunning != 1) {
+    (void)g.taskPool.Stop(TaskPool::kStopDropQueued, 0, true);
+    return;
+  }
 
   static const std::string kNothingInStock = SysText("无货");
   if (total == 0) {

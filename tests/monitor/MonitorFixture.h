@@ -75,9 +75,13 @@ inline void RecordTmall(std::intptr_t index, std::intptr_t) {
 // over it, as at program start.
 class MonitorFixture : public ::testing::Test {
  public:
-  explicit MonitorFixture(Settings settings = {}, ProbeRoutines probes = {&RecordJd, &RecordTmall})
+  // `printer`, when given, sees every canvas line on the window's thread (the
+  // canvas itself keeps only the newest lines).
+  explicit MonitorFixture(Settings settings = {}, ProbeRoutines probes = {&RecordJd, &RecordTmall},
+                          HeadlessWindowSystem::CanvasPrinter printer = {})
       : window(model) {
     Recorder().Reset(true);
+    if (printer) window.SetCanvasPrinter(std::move(printer));
     opened = std::make_shared<OpenedAddresses>();
     window.SetOpener([log = opened](const std::string& address) {
       std::lock_guard lock(log->mutex);
