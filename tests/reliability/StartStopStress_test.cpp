@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -129,7 +130,7 @@ TEST_F(StartStopStress, EveryCycleEndsAtStartWithEveryWorkerGone) {
     // Where the stop lands: at once (the monitor may not have started the
     // pool yet), a moment later (workers starting, first pass), once the
     // probes are asking the shop, or after a whole cycle was handed out.
-    const std::size_t requestsAtStart = shop.Requests().size();
+    const std::uint64_t requestsAtStart = shop.RequestCount();
     const std::size_t wrapsAtStart = *wraps;
     switch (cycle % 5) {
       case 0:
@@ -142,7 +143,7 @@ TEST_F(StartStopStress, EveryCycleEndsAtStartWithEveryWorkerGone) {
         break;
       case 3:
         WaitFor(cycle, "request from a probe",
-                [&] { return shop.Requests().size() > requestsAtStart; });
+                [&] { return shop.RequestCount() > requestsAtStart; });
         break;
       case 4:
         WaitFor(cycle, "whole cycle handed out", [&] { return *wraps > wrapsAtStart; });
@@ -162,12 +163,12 @@ TEST_F(StartStopStress, EveryCycleEndsAtStartWithEveryWorkerGone) {
     // Once the caption reads "开始" no probe may run any more: the pool is
     // down (or brought down by the monitor before it hands anything out)
     // and the shop hears nothing more from this run.
-    const std::size_t requestsAtStop = shop.Requests().size();
+    const std::uint64_t requestsAtStop = shop.RequestCount();
     WaitFor(cycle, "monitor thread end", [&] { return g.monitorThreadDone.load(); });
     WaitFor(cycle, "pool with no thread", [&] {
       return g.taskPool.ThreadCount() == 0 && g.taskPool.GetState() == TaskPool::kStopped;
     });
-    ASSERT_EQ(shop.Requests().size(), requestsAtStop)
+    ASSERT_EQ(shop.RequestCount(), requestsAtStop)
         << "cycle " << cycle << ": probed after the stop";
   }
   const double seconds = std::chrono::duration<double>(Clock::now() - began).count();

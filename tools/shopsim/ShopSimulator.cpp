@@ -104,6 +104,8 @@ void ShopSimulator::SetProxyCredentials(const std::string& user, const std::stri
 
 std::vector<RecordedRequest> ShopSimulator::Requests() const { return state_->Requests(); }
 
+std::uint64_t ShopSimulator::RequestCount() const { return state_->RequestCount(); }
+
 std::vector<RecordedRequest> ShopSimulator::RequestsTo(std::string_view pathPrefix) const {
   std::vector<RecordedRequest> matching;
   for (auto& request : state_->Requests()) {

@@ -146,6 +146,8 @@ class ShopSimulator {
 
   [[nodiscard]] std::vector<RecordedRequest> Requests() const;
   [[nodiscard]] std::vector<RecordedRequest> RequestsTo(std::string_view pathPrefix) const;
+  // Every request ever recorded, including those Requests() no longer keeps.
+  [[nodiscard]] std::uint64_t RequestCount() const;
   void ClearRequests();
   [[nodiscard]] std::vector<PushPost> PushPosts() const;
   void ClearPushPosts();

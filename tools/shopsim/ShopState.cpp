@@ -109,6 +109,11 @@ std::vector<RecordedRequest> ShopState::Requests() const {
   return {requests_.begin(), requests_.end()};
 }
 
+std::uint64_t ShopState::RequestCount() const {
+  std::lock_guard lock(mutex_);
+  return sequence_;
+}
+
 void ShopState::ClearRequests() {
   std::lock_guard lock(mutex_);
   requests_.clear();

@@ -61,6 +61,9 @@ class ShopState {
   // Stores the request with the next sequence number and returns that number.
   std::uint64_t Record(RecordedRequest request);
   [[nodiscard]] std::vector<RecordedRequest> Requests() const;
+  // How many requests were ever recorded, the ones dropped past the limit
+  // and cleared ones included: cheap, for a test that polls for new ones.
+  [[nodiscard]] std::uint64_t RequestCount() const;
   void ClearRequests();
   void AddPush(PushPost post);
   [[nodiscard]] std::vector<PushPost> PushPosts() const;
