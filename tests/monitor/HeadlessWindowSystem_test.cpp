@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <map>
 #include <thread>
 #include <vector>
@@ -116,6 +118,9 @@ TEST_F(HeadlessWindowTest, PumpDispatchesOnlyOnTheWindowThread) {
   InstallMessagePump(&window);
   std::atomic<int> ran{0};
   std::atomic<bool> pumpedElsewhere{false};
+  // WaitIdle's own call may run inside the handler's pump, before the
+  // handler is over, so the handler says itself when it is done.
+  std::promise<void> handlerDone;
   window.SetEvents(nullptr);
   window.PostToWindowThread([&] {
     // A handler that waits on the window's thread keeps the window alive by
@@ -130,9 +135,10 @@ TEST_F(HeadlessWindowTest, PumpDispatchesOnlyOnTheWindowThread) {
     other.join();
     PumpMessages();
     EXPECT_EQ(ran.load(), 2);
+    handlerDone.set_value();
   });
   window.StartThread();
-  ASSERT_TRUE(window.WaitIdle());
+  ASSERT_EQ(handlerDone.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
   EXPECT_FALSE(pumpedElsewhere);
   EXPECT_EQ(ran.load(), 2);
   EXPECT_FALSE(OnWindowThread());
