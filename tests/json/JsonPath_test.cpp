@@ -174,6 +174,11 @@ TEST(JsonPath, CreateWalk) {
   EXPECT_FALSE(doc.GetNode("edge[1048576]").IsAttached());
   EXPECT_TRUE(doc.GetNode("edge[1000]").IsAttached());
   EXPECT_EQ(doc.GetCount("edge"), 1001);
+  // Several large indices in one path share one padding budget, so they
+  // cannot multiply it into millions of nulls (a case found by fuzzing).
+  EXPECT_FALSE(doc.GetNode("deep[1000000][1000000][1000000]").IsAttached());
+  EXPECT_LE(doc.GetCount("deep"), JsonPath::kMaxCreatedIndex + 1);
+  EXPECT_LE(doc.GetCount("deep[1000000]"), JsonPath::kMaxCreatedIndex + 1);
   // The empty path is the node itself.
   EXPECT_EQ(doc.GetNode("").GetHandle(), doc.GetHandle());
 }
