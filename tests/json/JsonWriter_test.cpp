@@ -71,6 +71,19 @@ TEST(JsonWriter, SetterNumbersUseTheirFormattedText) {
   EXPECT_EQ(doc.ToJson("tenth"), "0");
 }
 
+// Empty texts (a string set to "", a string element never given a text)
+// write as "" without handing the writer a null pointer to copy from, which
+// fuzzing caught under UBSan.
+TEST(JsonWriter, EmptyTextsWriteAsEmptyStrings) {
+  JsonDocument doc;
+  ASSERT_TRUE(doc.Parse("{}"));
+  ASSERT_TRUE(doc.SetText("s", ""));
+  (void)doc.GetNode("a[0]");
+  (void)doc.AppendElement("a", kJsonString);
+  EXPECT_EQ(doc.ToJson(), R"({"s":"","a":[null,""]})");
+  EXPECT_EQ(doc.ToJson("s", true, false), R"("")");
+}
+
 TEST(JsonWriter, LongOutputGrowsTheBuffer) {
   JsonDocument doc;
   ASSERT_TRUE(doc.Parse("[]"));
