@@ -20,12 +20,12 @@
 namespace {
 
 std::vector<std::string> SplitColons(const std::string& text) {
-  std::vector<std::string> parts;
+  std::vector<std::string> fields;
   size_t start = 0;
   for (;;) {
     const size_t colon = text.find(':', start);
-    parts.push_back(text.substr(start, colon - start));
-    if (colon == std::string::npos) return parts;
+    fields.push_back(text.substr(start, colon - start));
+    if (colon == std::string::npos) return fields;
     start = colon + 1;
   }
 }
@@ -37,42 +37,42 @@ bool ParseNumber(const std::string& text, long long& out) {
   return end != nullptr && *end == '\0';
 }
 
-bool ApplyJd(veltrane::ShopSimulator& simulator, const std::string& spec) {
-  const auto parts = SplitColons(spec);
-  if (parts[0].empty()) return false;
-  veltrane::JdItemState item = simulator.JdItem(parts[0]);
-  for (size_t i = 1; i < parts.size(); ++i) {
-    if (parts[i] == "in") {
+bool ApplyJd(veltrane::ShopSimulator& simulator, const std::string& option) {
+  const auto fields = SplitColons(option);
+  if (fields[0].empty()) return false;
+  veltrane::JdItemState item = simulator.JdItem(fields[0]);
+  for (size_t i = 1; i < fields.size(); ++i) {
+    if (fields[i] == "in") {
       item.inStock = true;
-    } else if (parts[i] == "out") {
+    } else if (fields[i] == "out") {
       item.inStock = false;
-    } else if (parts[i] == "off") {
+    } else if (fields[i] == "off") {
       item.offShelf = true;
-    } else if (!parts[i].empty()) {
-      item.price = parts[i];
+    } else if (!fields[i].empty()) {
+      item.price = fields[i];
     }
   }
-  simulator.SetJdItem(parts[0], item);
+  simulator.SetJdItem(fields[0], item);
   return true;
 }
 
-bool ApplyTmall(veltrane::ShopSimulator& simulator, const std::string& spec) {
-  const auto parts = SplitColons(spec);
-  if (parts[0].empty()) return false;
-  veltrane::TmallItemState item = simulator.TmallItem(parts[0]);
-  for (size_t i = 1; i < parts.size(); ++i) {
+bool ApplyTmall(veltrane::ShopSimulator& simulator, const std::string& option) {
+  const auto fields = SplitColons(option);
+  if (fields[0].empty()) return false;
+  veltrane::TmallItemState item = simulator.TmallItem(fields[0]);
+  for (size_t i = 1; i < fields.size(); ++i) {
     long long number = 0;
-    if (parts[i] == "off") {
+    if (fields[i] == "off") {
       item.offShelf = true;
-    } else if (parts[i].starts_with("start=") && ParseNumber(parts[i].substr(6), number)) {
+    } else if (fields[i].starts_with("start=") && ParseNumber(fields[i].substr(6), number)) {
       item.startTimeMs = number;
-    } else if (ParseNumber(parts[i], number)) {
+    } else if (ParseNumber(fields[i], number)) {
       item.quantity = number;
     } else {
       return false;
     }
   }
-  simulator.SetTmallItem(parts[0], item);
+  simulator.SetTmallItem(fields[0], item);
   return true;
 }
 
