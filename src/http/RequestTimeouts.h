@@ -5,6 +5,9 @@
 
 namespace veltrane {
 
+// Seconds per phase of a request that names no time-out of its own.
+inline constexpr int kStandardTimeoutSeconds = 15;
+
 // How long one request may wait in each phase. `connect` bounds name
 // resolution, the TCP connect and the TLS handshake together; `idle` bounds
 // every wait after that (sending, waiting for the answer, each pause inside
@@ -23,6 +26,6 @@ struct RequestTimeouts {
 // DefaultTimeoutSeconds, 15 unless set; below 1 counts as 15); n gives n
 // seconds for each. Pure.
 [[nodiscard]] RequestTimeouts RequestTimeoutsFor(std::optional<int> timeoutSeconds,
-                                                 int defaultSeconds = 15);
+                                                 int defaultSeconds = kStandardTimeoutSeconds);
 
 }  // namespace veltrane

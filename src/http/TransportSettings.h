@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "http/RequestTimeouts.h"
+
 namespace veltrane {
 
 // Process-wide settings of the HTTP transport under WebRequest. Any thread may
@@ -30,7 +32,6 @@ void SetMaxBodyBytes(size_t bytes);
 // omitted or below 1: 15 unless set otherwise. Tests against a server that
 // hangs set a second or two so that a probe gives up quickly; a value below 1
 // goes back to 15.
-inline constexpr int kStandardTimeoutSeconds = 15;
 void SetDefaultTimeoutSeconds(int seconds);
 [[nodiscard]] int DefaultTimeoutSeconds();
 
