@@ -1,15 +1,19 @@
 # Sourced by scripts/run and scripts/test: installs the Debian packages the
 # build needs when any is missing. Run as root on a fresh Debian 12 machine.
 
+# What scripts/run needs to build and run the program: the demo's simulated
+# shop (cpp-httplib, OpenSSL) is part of it. scripts/check-runtime-packages
+# proves that this list is enough.
 VELTRANE_RUNTIME_PACKAGES=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-multimedia-dev
   libcurl4-openssl-dev ca-certificates
   duktape-dev libtomlplusplus-dev libcli11-dev libpcre2-dev
+  libcpp-httplib-dev libssl-dev
   fonts-wqy-microhei xdg-utils
 )
 VELTRANE_TEST_PACKAGES=(
-  libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libssl-dev openssl
+  libgtest-dev libgmock-dev libbenchmark-dev openssl
   xvfb xauth x11-apps imagemagick desktop-file-utils dpkg-dev file
   rapidjson-dev nlohmann-json3-dev libsimdjson-dev wrk
 )
@@ -32,4 +36,10 @@ veltrane_ensure_packages() {
   echo "Installing: ${missing[*]}"
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# The configuration of a build of the program alone (no tests, no
+# benchmarks), which the runtime packages are enough for.
+veltrane_program_cmake_args() {
+  echo -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTRANE_TESTS=OFF -DVELTRANE_BENCH=OFF
 }

@@ -36,10 +36,8 @@ int main(int argc, char** argv) {
   }
   const AppOptions& options = parsed.options;
   if (!options.headless && !HaveDisplay()) {
-    std::fputs(
-        "veltrane: no display to open the window on (DISPLAY is not set); "
-        "run `veltrane --headless` to watch from a terminal, `veltrane --help` for its options\n",
-        stderr);
+    std::fprintf(stderr, "veltrane: no display to open the window on (DISPLAY is not set); %s\n",
+                 kNoDisplayHint);
     return 2;
   }
   if (options.headless) {

@@ -42,6 +42,7 @@ size_t ResponseCollector::OnBody(char* data, size_t size, size_t count, void* se
   if (collector->maxBodyBytes_ > 0 &&
       bytes >
           collector->maxBodyBytes_ - std::min(collector->maxBodyBytes_, collector->body_.size())) {
+    collector->overLimit_ = true;
     return kStopTransfer;
   }
   try {

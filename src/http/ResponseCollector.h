@@ -27,6 +27,8 @@ class ResponseCollector {
   void Attach(CURL* easy);
 
   [[nodiscard]] std::string TakeBody() { return std::move(body_); }
+  // True once a body passed the size limit and the transfer was ended for it.
+  [[nodiscard]] bool OverLimit() const { return overLimit_; }
   // The header lines joined by CR LF (no CR LF after the last one).
   [[nodiscard]] std::string HeaderText() const;
 
@@ -36,6 +38,7 @@ class ResponseCollector {
   void AddHeaderLine(std::string_view line);
 
   size_t maxBodyBytes_;
+  bool overLimit_ = false;
   std::string body_;
   std::vector<std::string> headerLines_;
 };

@@ -138,7 +138,7 @@ void SetTransportOptions(CURL* easy, const RequestTimeouts& timeouts, const std:
 struct Outcome {
   std::string body;
   std::string headers;
-  int status = 0;
+  RequestOutcome result;
 };
 
 Outcome Run(std::string_view url, const WebRequestOptions& options, RequestHandle& handle,
@@ -208,12 +208,15 @@ Outcome Run(std::string_view url, const WebRequestOptions& options, RequestHandl
   ResponseCollector collector(MaxBodyBytes());
   collector.Attach(easy);
   if (!urlUsable) return {};
-  if (handle.Perform(timeouts.idle) != CURLE_OK) return {};
-
   Outcome outcome;
+  const CURLcode code = handle.Perform(timeouts.idle);
+  outcome.result.curlCode = code;
+  outcome.result.kind = OutcomeKindOf(code, collector.OverLimit());
+  if (code != CURLE_OK) return outcome;
+
   long status = 0;
   curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-  outcome.status = static_cast<int>(status);
+  outcome.result.status = static_cast<int>(status);
   outcome.headers = collector.HeaderText();
   outcome.body = collector.TakeBody();
   return outcome;
@@ -236,7 +239,8 @@ std::string WebRequest(std::string_view url, const WebRequestOptions& options) {
     Outcome outcome = Run(url, options, handle, easy);
 
     if (options.responseHeaders != nullptr) *options.responseHeaders = outcome.headers;
-    if (options.statusCode != nullptr) *options.statusCode = outcome.status;
+    if (options.statusCode != nullptr) *options.statusCode = outcome.result.status;
+    if (options.outcome != nullptr) *options.outcome = outcome.result;
     std::string cookies = ResponseCookiesFromHeaders(outcome.headers);
     if (options.autoMergeCookies.value_or(true) && options.cookies != nullptr) {
       cookies = MergeCookies(*options.cookies, cookies);

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "http/RequestHandle.h"
+#include "http/RequestOutcome.h"
 
 namespace veltrane {
 
@@ -65,6 +66,9 @@ struct WebRequestOptions {
   std::optional<bool> addDefaultHeaders{};
   // Default true: capitalise the header names ("user-agent" → "User-Agent").
   std::optional<bool> normalizeHeaderNames{};
+  // Out: how the request ended (answered with a status, or why it failed).
+  // Written whenever the other out parameters are.
+  RequestOutcome* outcome = nullptr;
 };
 
 // Makes one blocking HTTP(S) request and returns the raw response body

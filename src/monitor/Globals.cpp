@@ -28,6 +28,8 @@ void FreeGlobals() {
   if (!globals) return;
   Globals& g = *globals;
   g.isRunning = 0;
+  g.userStopped = true;
+  g.runStopped.Set();
   const bool pump = OnWindowThread();
   g.taskPool.Stop(TaskPool::kStopDropQueued, 0, pump);
   // A monitor thread still in its set-up may start the pool after the stop
@@ -40,6 +42,8 @@ void FreeGlobals() {
 void StopGlobalsForExit() {
   if (!globals) return;
   globals->isRunning = 0;
+  globals->userStopped = true;
+  globals->runStopped.Set();
   globals->taskPool.Stop(TaskPool::kStopNoWait, 0, false);
 }
 

@@ -11,8 +11,11 @@
 
 #include "concurrency/TaskPool.h"
 #include "concurrency/TextQueue.h"
+#include "concurrency/WaitableEvent.h"
+#include "monitor/OncePerRun.h"
 #include "monitor/RegionTable.h"
 #include "monitor/Settings.h"
+#include "monitor/ShopHealth.h"
 #include "monitor/WindowSystem.h"
 
 namespace veltrane {
@@ -30,10 +33,12 @@ struct ProbeRoutines {
 // - jdItems, tmallItems, regionIndex: the monitor thread, before its first
 //   task of a run; only read by the probes afterwards.
 // - the region columns: the window's thread in OnWindowCreated.
-// - logQueue and taskPool guard themselves.
+// - logQueue, taskPool and the run's notices guard themselves.
 struct Globals {
   Globals(WindowSystem& windowSystem, Settings runSettings, ProbeRoutines routines)
-      : window(windowSystem), settings(std::move(runSettings)), probes(routines) {}
+      : window(windowSystem), settings(std::move(runSettings)), probes(routines) {
+    runStopped.Open(true);
+  }
 
   WindowSystem& window;
   const Settings settings;
@@ -48,6 +53,21 @@ struct Globals {
   std::array<std::string, kRegionCount> jdAreaCodes;
   std::array<std::string, kRegionCount> tmallAreaIds;
   std::atomic<std::int32_t> regionIndex{0};
+
+  // True while a start or a stop is under way. A click that comes meanwhile
+  // (the waits of both pump the window's events) is ignored, so one run can
+  // never begin inside another.
+  std::atomic<bool> runTransition{false};
+  // Signalled while no run is active. The probes' pauses and the monitor's
+  // hand-out spacing wait on it, so that a stop ends them at once.
+  WaitableEvent runStopped{WaitableEvent::Mode::kManualReset};
+  // Set when the user (not an alert) stopped the run: finds made after it
+  // raise no alert.
+  std::atomic<bool> userStopped{false};
+  // Notices a run gives once (a sale that starts soon), and the state of the
+  // shop services; both start afresh with each run.
+  OncePerRun saleNotices;
+  ShopHealth shopHealth;
 
   // The threads a run starts, kept so that a new run can wait for the old
   // monitor thread and a clean shutdown can join everything.

@@ -15,6 +15,8 @@ namespace {
 
 constexpr std::int64_t kWorkerStackBytes = 0x20000;
 constexpr int kHandOutSpacingMs = 10;
+// Between two looks at a pool or a flag that another thread is changing.
+constexpr int kRetrySpacingMs = 5;
 
 const std::string& CaptionStart() {
   static const std::string caption = SysText("开始");
@@ -32,9 +34,34 @@ const std::string& CaptionStopping() {
 void StopRun(Globals& g) {
   g.window.SetButtonCaption(Control::按钮1, CaptionStopping());
   g.isRunning = 0;
-  if (g.taskPool.Stop(TaskPool::kStopDropQueued, 0, true))
-    g.window.SetButtonCaption(Control::按钮1, CaptionStart());
+  g.runStopped.Set();
+  // Stop refuses while the pool is still starting (its monitor thread then
+  // stops it itself, having seen the run is over) or while another stop is
+  // under way. Both end soon; the caption must not stay at "正在停止" after
+  // they have.
+  while (!g.taskPool.Stop(TaskPool::kStopDropQueued, 0, true)) (void)Delay(kRetrySpacingMs);
+  g.window.SetButtonCaption(Control::按钮1, CaptionStart());
 }
+
+// Holds the run's transition flag for one start or one stop.
+class RunTransition {
+ public:
+  // Takes the flag if it is free; `wait`: until it is.
+  RunTransition(Globals& g, bool wait) : flag_(g.runTransition) {
+    while (!(owned_ = !flag_.exchange(true)) && wait)
+      std::this_thread::sleep_for(std::chrono::milliseconds(kRetrySpacingMs));
+  }
+  ~RunTransition() {
+    if (owned_) flag_ = false;
+  }
+  RunTransition(const RunTransition&) = delete;
+  RunTransition& operator=(const RunTransition&) = delete;
+  [[nodiscard]] bool Owned() const { return owned_; }
+
+ private:
+  std::atomic<bool>& flag_;
+  bool owned_ = false;
+};
 
 // A new run may only begin once the previous run's monitor thread is gone:
 // otherwise it would see the new run's flag and go on handing out tasks
@@ -49,26 +76,28 @@ void EndPreviousRun(Globals& g) {
   while (previous.joinable() && !g.monitorThreadDone) {
     if (g.taskPool.GetState() == TaskPool::kRunning)
       g.taskPool.Stop(TaskPool::kStopDropQueued, 0, true);
-    PumpMessages();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    (void)Delay(kRetrySpacingMs);
   }
   if (previous.joinable()) previous.join();
   while (g.taskPool.GetState() != TaskPool::kStopped) {
-    if (!g.taskPool.Stop(TaskPool::kStopDropQueued, 0, true)) {
-      PumpMessages();
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    if (!g.taskPool.Stop(TaskPool::kStopDropQueued, 0, true)) (void)Delay(kRetrySpacingMs);
   }
 }
 
 void StartRun(Globals& g) {
   EndPreviousRun(g);
+  g.saleNotices.Clear();
+  g.shopHealth.Reset();
   // Set before the thread exists: a first pass that ends quickly must not
   // find the run already over.
   g.isRunning = 1;
+  g.userStopped = false;
+  g.runStopped.Reset();
   g.monitorThreadDone = false;
   {
     std::lock_guard lock(g.threadsMutex);
+    // EndPreviousRun took the previous thread out, and no other start can
+    // run meanwhile, so this never replaces a thread that is still joinable.
     g.monitorThread = std::thread([&g] {
       MonitorThread();
       g.monitorThreadDone = true;
@@ -97,9 +126,15 @@ std::vector<std::string> SplitItemList(const std::string& text) {
 
 void OnStartStopClicked() {
   Globals& g = TheGlobals();
+  // A click that comes while a start or a stop is under way (both pump the
+  // window's events while they wait) is ignored: acting on it would begin
+  // a run inside another one.
+  RunTransition transition(g, false);
+  if (!transition.Owned()) return;
   if (g.window.ButtonCaption(Control::按钮1) == CaptionStart()) {
     StartRun(g);
   } else {
+    g.userStopped = true;
     StopRun(g);
   }
 }
@@ -116,12 +151,26 @@ void RequestRunStop() {
   });
   auto done = std::make_shared<std::atomic<bool>>(false);
   g.stopThreads.push_back({std::thread([&g, done] {
-                             if (g.window.ButtonCaption(Control::按钮1) == CaptionStop())
-                               StopRun(g);
+                             {
+                               // Waits out a start or stop under way, so that
+                               // an alert of a run that has just started still
+                               // ends it.
+                               RunTransition transition(g, true);
+                               if (g.window.ButtonCaption(Control::按钮1) == CaptionStop())
+                                 StopRun(g);
+                             }
                              *done = true;
                            }),
                            done});
 }
+
+void PauseAfterCheck() {
+  Globals& g = TheGlobals();
+  const std::int64_t ms = DelayMilliseconds(TextToInt(g.window.EditText(Control::编辑框3)));
+  if (ms > 0) (void)g.runStopped.Wait(Deadline::AfterMs(ms));
+}
+
+bool AlertsAllowed() { return !TheGlobals().userStopped; }
 
 void MonitorThread() {
   Globals& g = TheGlobals();
@@ -154,7 +203,9 @@ void MonitorThread() {
   }
   do {
     const int free = g.taskPool.MaxThreads() - (g.taskPool.BusyCount() + g.taskPool.QueuedCount());
-    for (int i = 0; i < free && total > 0; ++i) {
+    // The run is checked before every hand-out, not only at the end of a
+    // pass: after a stop, nothing more is handed out.
+    for (int i = 0; i < free && total > 0 && g.isRunning == 1; ++i) {
       const std::int32_t item = nextItem.load();
       if (item <= jdCount) {
         (void)g.taskPool.Submit(g.probes.jd, item);
@@ -165,11 +216,12 @@ void MonitorThread() {
         WriteLog(kNothingInStock);
         nextItem.exchange(1);
       }
-      Delay(kHandOutSpacingMs);
+      (void)g.runStopped.Wait(Deadline::AfterMs(kHandOutSpacingMs));
     }
     // A pool that is not running answers at once; the pause keeps such a
     // run from spinning until it is stopped.
-    if (!g.taskPool.WaitTaskDone(std::nullopt, true)) Delay(kHandOutSpacingMs);
+    if (!g.taskPool.WaitTaskDone(std::nullopt, true))
+      (void)g.runStopped.Wait(Deadline::AfterMs(kHandOutSpacingMs));
   } while (g.isRunning == 1);
 }
 

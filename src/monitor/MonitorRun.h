@@ -21,6 +21,16 @@ void RequestRunStop();
 // until the run's flag is cleared.
 void MonitorThread();
 
+// The pause a probe makes after a check: the interval of 编辑框3 in
+// milliseconds, read now, ended at once when the run stops. Worker thread.
+void PauseAfterCheck();
+
+// False once the user has stopped the run (the button, a signal, the end of
+// the window): a find made after that raises no alert. An alert's own stop
+// leaves it true, so that probes already under way still report their finds.
+// Any thread.
+[[nodiscard]] bool AlertsAllowed();
+
 // An id list as typed: blank lines dropped, then one member per line.
 [[nodiscard]] std::vector<std::string> SplitItemList(const std::string& text);
 

@@ -2,12 +2,15 @@
 
 #include "http/UrlEncoding.h"
 #include "http/WebRequest.h"
+#include "json/JsonDocument.h"
 #include "monitor/EventLog.h"
 #include "monitor/Globals.h"
 #include "monitor/MonitorRun.h"
 #include "monitor/WindowHandlers.h"
 #include "probes/AlertSound.h"
+#include "probes/ServiceFailure.h"
 #include "text/Encoding.h"
+#include "text/ResponseDecoding.h"
 
 namespace veltrane {
 
@@ -18,9 +21,10 @@ void AnnounceStock(const std::string& logText, const std::string& pushTitle,
   if (g.window.IsChecked(Control::选择框1)) {
     OpenAddress(link);
     RequestRunStop();
-    // At once, so that the monitor hands out no further pass while the stop
-    // thread gets going.
+    // At once, so that the monitor hands out no further pass and the pauses
+    // end while the stop thread gets going.
     g.isRunning = 0;
+    g.runStopped.Set();
   }
   if (g.window.IsChecked(Control::选择框2)) PlayAlertSound();
   if (g.window.IsChecked(Control::选择框3))
@@ -36,7 +40,27 @@ void SendPushMessage(const std::string& key, const std::string& pushTitle,
       TheGlobals().settings.pushServiceHost + "/" + PercentEncode(Utf8FromGbk(key)) + ".send";
   const std::string body = "text=" + FormEncode(Utf8FromGbk(pushTitle)) +
                            "&desp=" + FormEncode(Utf8FromGbk(kLinkCaption + link));
-  (void)WebRequest(url, {.method = 1, .bodyText = body});
+  RequestOutcome outcome;
+  const std::string answer = WebRequest(url, {.method = 1, .bodyText = body, .outcome = &outcome});
+  std::string reason;
+  if (!outcome.Succeeded()) {
+    reason = FailureReason(outcome);
+  } else {
+    // The service answers {"code":0,...} when it took the message; anything
+    // else in "code" is its refusal. An answer without one is taken as sent.
+    JsonDocument document;
+    // Only a number is quoted: it is the one part of the answer that cannot
+    // carry text into the log.
+    const int type = document.Parse(Utf8ToGbk(answer)) ? document.GetType("code") : kJsonMissing;
+    if (type == kJsonInteger || type == kJsonDouble) {
+      const std::string code = document.GetText("code");
+      if (code != "0") reason = SysText("返回代码 ") + code;
+    }
+  }
+  if (!reason.empty()) {
+    static const std::string kPushFailed = SysText("微信推送失败（");
+    WriteLog(kPushFailed + reason + SysText("）"));
+  }
 }
 
 }  // namespace veltrane

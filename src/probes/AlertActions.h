@@ -18,7 +18,8 @@ void PlayAlertSound();
 // Posts the push message "text" = title, "desp" = "购买链接：" + link to the
 // push service under the user's key. The fields go as a UTF-8 form and the
 // key as one path segment, so a title holding "&" or "=" arrives whole.
-// The answer is not read.
+// A push that fails (no answer, a status other than 2xx, or an answer whose
+// "code" is not 0) is logged as "微信推送失败（reason）"; the key never is.
 void SendPushMessage(const std::string& key, const std::string& pushTitle, const std::string& link);
 
 }  // namespace veltrane

@@ -4,8 +4,10 @@
 #include "http/WebRequest.h"
 #include "json/JsonDocument.h"
 #include "monitor/Globals.h"
+#include "monitor/MonitorRun.h"
 #include "probes/AlertActions.h"
 #include "probes/PageText.h"
+#include "probes/ServiceFailure.h"
 #include "text/Encoding.h"
 #include "text/NumberText.h"
 #include "text/ResponseDecoding.h"
@@ -40,24 +42,33 @@ std::string JdStockAnswerAsJson(const std::string& body) {
 void ProbeJdItem(int index) {
   Globals& g = TheGlobals();
   const Settings& settings = g.settings;
+  ShopHealth& health = g.shopHealth;
   const std::string itemId = g.jdItems[static_cast<std::size_t>(index) - 1];
   JsonDocument document;
 
   std::string headers;
-  const std::string page = PageAsSystemText(
+  RequestOutcome outcome;
+  std::string body =
       WebRequest(settings.jdItemHost + "/" + PercentEncode(itemId) + ".html?dist=jd",
-                 {.responseHeaders = &headers}),
-      headers);
+                 {.responseHeaders = &headers, .outcome = &outcome});
+  // Only now do the headers hold the answer's charset.
+  const std::string page = PageAsSystemText(std::move(body), headers);
+  if (RequestFailed(health.jdItemPage, outcome)) return PauseAfterCheck();
+  health.jdItemPage.Answered();
   const std::string category = TextBetween(page, "cat: [", "],");
   const std::string title = TextBetween(page, "<title>", "</title>");
   const std::string name = JdItemNameFromTitle(title);
-  if (name.empty()) return;
+  if (name.empty()) return PauseAfterCheck();
   static const std::string kOffShelf = SysText("已下柜");
-  if (Contains(page, kOffShelf)) return;
+  if (Contains(page, kOffShelf)) return PauseAfterCheck();
 
+  // A failed check leaves the seller id empty; the stock service is still
+  // asked, and answers without it.
   const std::string chat = Utf8ToGbk(
       WebRequest(settings.jdChatHost + "/api/checkChat?callback=jQuery1" + RandomDigits(6) +
-                 "&pid=" + Query(itemId) + "&returnCharset=utf-8&_=" + UnixTimestampText()));
+                     "&pid=" + Query(itemId) + "&returnCharset=utf-8&_=" + UnixTimestampText(),
+                 {.outcome = &outcome}));
+  if (!RequestFailed(health.jdChat, outcome)) health.jdChat.Answered();
   document.Parse(TextBetween(chat, "(", ")"));
   const std::string sellerId = document.GetText("venderId");
 
@@ -65,16 +76,23 @@ void ProbeJdItem(int index) {
   const std::string& areaCode = g.jdAreaCodes[static_cast<std::size_t>(row) - 1];
   const std::string stock =
       WebRequest(settings.jdStockHost + "/stock?skuId=" + Query(itemId) +
-                 "&area=" + Query(areaCode) + "&venderId=" + Query(sellerId) +
-                 "&buyNum=1&cat=" + Query(category) + "&callback=jQuery1" + RandomDigits(6));
-  document.Parse(JdStockAnswerAsJson(stock));
+                     "&area=" + Query(areaCode) + "&venderId=" + Query(sellerId) +
+                     "&buyNum=1&cat=" + Query(category) + "&callback=jQuery1" + RandomDigits(6),
+                 {.outcome = &outcome});
+  if (RequestFailed(health.jdStock, outcome)) return PauseAfterCheck();
+  if (!document.Parse(JdStockAnswerAsJson(stock)) || !document.Exists("stock")) {
+    static const std::string kNotJsonp = SysText("答案不是预期的 JSONP");
+    health.jdStock.Failed(kNotJsonp);
+    return PauseAfterCheck();
+  }
+  health.jdStock.Answered();
   const std::string stockText = document.GetText("stock.stockDesc");
   const std::string price = document.GetText("stock.jdPrice.p");
-  if (price == "-1") return;
+  if (price == "-1") return PauseAfterCheck();
   const std::string shipper = TextBetween(document.GetText("stock.serviceInfo"), "red'>", "<");
 
   static const std::string kInStock = SysText("有货");
-  if (Contains(stockText, kInStock)) {
+  if (Contains(stockText, kInStock) && AlertsAllowed()) {
     static const std::string kHead = SysText("京东：商品名：");
     static const std::string kShipper = SysText("\r\n配送方式：");
     static const std::string kLink = SysText("\r\n购买链接：");
@@ -83,7 +101,7 @@ void ProbeJdItem(int index) {
     AnnounceStock(kHead + name + kShipper + shipper + kLink + link + kStock + stockText, name,
                   link);
   }
-  Delay(TextToInt(g.window.EditText(Control::编辑框3)));
+  PauseAfterCheck();
 }
 
 }  // namespace veltrane

@@ -5,8 +5,10 @@
 #include "json/ScriptJson.h"
 #include "monitor/EventLog.h"
 #include "monitor/Globals.h"
+#include "monitor/MonitorRun.h"
 #include "probes/AlertActions.h"
 #include "probes/PageText.h"
+#include "probes/ServiceFailure.h"
 #include "text/Encoding.h"
 #include "text/ListCleanup.h"
 #include "text/NumberText.h"
@@ -23,26 +25,41 @@ std::string ObjectText(ScriptJson& json, const char* path) { return json.GetObje
 void ProbeTmallItem(int index) {
   Globals& g = TheGlobals();
   const Settings& settings = g.settings;
+  ServiceHealth& health = g.shopHealth.tmallItemPage;
   const std::string itemId = g.tmallItems[static_cast<std::size_t>(index) - 1];
   ScriptJson json;
 
   const int row = g.regionIndex;
   const std::string& areaId = g.tmallAreaIds[static_cast<std::size_t>(row) - 1];
   std::string headers;
-  const std::string page = PageAsSystemText(
-      WebRequest(settings.tmallMobileItemHost + "/item.htm?id=" + PercentEncode(itemId, ",") +
-                     "&areaId=" + PercentEncode(areaId, ","),
-                 {.responseHeaders = &headers}),
-      headers);
+  RequestOutcome outcome;
+  std::string body = WebRequest(settings.tmallMobileItemHost + "/item.htm?id=" +
+                                    PercentEncode(itemId, ",") + "&areaId=" +
+                                    PercentEncode(areaId, ","),
+                                {.responseHeaders = &headers, .outcome = &outcome});
+  // Only now do the headers hold the answer's charset.
+  const std::string page = PageAsSystemText(std::move(body), headers);
+  if (RequestFailed(health, outcome)) return PauseAfterCheck();
   static const std::string kOffShelf = SysText("已下架");
-  if (FindSubtext(page, kOffShelf) > 0) return;
+  if (FindSubtext(page, kOffShelf) > 0) {
+    health.Answered();
+    return PauseAfterCheck();
+  }
 
   std::string cut = TextBetween(page, "_DATA_Mdskip =", "</script> ");
+  if (cut.empty()) {
+    // Not "out of stock": the shop answered with some other page (a login
+    // or a check that the user is human, say), and the user should know.
+    static const std::string kNoData = SysText("页面里没有商品数据");
+    health.Failed(kNoData);
+    return PauseAfterCheck();
+  }
+  health.Answered();
   std::string data = RemoveBlankLines(cut);
   TrimSpacesInPlace(data);
   json.Parse(data);
   const std::string title = json.GetText("item.title");
-  if (title.empty()) return;
+  if (title.empty()) return PauseAfterCheck();
   const std::int64_t startTime = TextToInt64(ObjectText(json, "trade.startTime"));
   const std::string quantity = ObjectText(json, "skuCore.sku2info['0'].quantity");
   const std::string link = settings.tmallItemHost + "/item.htm?id=" + PercentEncode(itemId, ",");
@@ -50,20 +67,27 @@ void ProbeTmallItem(int index) {
   static const std::string kStock = SysText("\r\n库存情况：");
 
   if (startTime > kScheduledSaleInstant) {
-    const std::int64_t now = TextToInt64(UnixTimestampText());
-    if (startTime - now > kSaleStartWindowMs) return;
-    const std::string saleTime =
-        TextDropRight(TextAfterLast(TimestampToLocalText(std::to_string(startTime)), " "), 3);
-    static const std::string kSaleAt = SysText("\r\n将于");
-    static const std::string kSaleLink = SysText("开售购买链接：");
-    WriteLog(kHead + title + kSaleAt + saleTime + kSaleLink + link + kStock + quantity);
-    return;
+    const std::int64_t untilStart = startTime - TextToInt64(UnixTimestampText());
+    if (untilStart > kSaleStartWindowMs) return PauseAfterCheck();
+    if (untilStart > 0) {
+      // The sale is announced once per run, then asked about again without
+      // a pause, so that its start is caught at once.
+      if (g.saleNotices.First(itemId + "@" + std::to_string(startTime))) {
+        const std::string saleTime =
+            TextDropRight(TextAfterLast(TimestampToLocalText(std::to_string(startTime)), " "), 3);
+        static const std::string kSaleAt = SysText("\r\n将于");
+        static const std::string kSaleLink = SysText("开售购买链接：");
+        WriteLog(kHead + title + kSaleAt + saleTime + kSaleLink + link + kStock + quantity);
+      }
+      return;
+    }
+    // A sale that has begun is an ordinary item: the quantity decides.
   }
-  if (TextToInt(quantity) > kQuantityThreshold) {
+  if (TextToInt(quantity) > kQuantityThreshold && AlertsAllowed()) {
     static const std::string kShipper = SysText("\r\n配送方式：天猫\r\n购买链接：");
     AnnounceStock(kHead + title + kShipper + link + kStock + quantity, title, link);
   }
-  Delay(TextToInt(g.window.EditText(Control::编辑框3)));
+  PauseAfterCheck();
 }
 
 }  // namespace veltrane

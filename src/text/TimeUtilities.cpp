@@ -3,6 +3,7 @@
 #include <langinfo.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <ctime>
@@ -214,9 +215,21 @@ double JsNumberFromText(std::string_view text) {
   return negative ? -value : value;
 }
 
+// A test's fixed time in ms since the epoch; kRealClock: none.
+constexpr std::int64_t kRealClock = INT64_MIN;
+std::atomic<std::int64_t> testClockMs{kRealClock};
 }  // namespace
 
-DateTime Now() { return std::chrono::floor<milliseconds>(std::chrono::system_clock::now()); }
+DateTime Now() {
+  const std::int64_t fixed = testClockMs.load(std::memory_order_relaxed);
+  if (fixed != kRealClock) return DateTime{milliseconds{fixed}};
+  return std::chrono::floor<milliseconds>(std::chrono::system_clock::now());
+}
+
+void SetClockForTesting(std::optional<DateTime> value) {
+  testClockMs.store(value ? value->time_since_epoch().count() : kRealClock,
+                    std::memory_order_relaxed);
+}
 
 std::string TimeToText(DateTime value, std::string_view dateSeparator,
                        std::string_view timeSeparator, int format) {

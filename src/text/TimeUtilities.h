@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,8 +17,14 @@ namespace veltrane {
 // A date-time value: a point on the system clock, to the millisecond.
 using DateTime = std::chrono::sys_time<std::chrono::milliseconds>;
 
-// The current time.
+// The current time: the system clock, unless a test has set the clock.
 [[nodiscard]] DateTime Now();
+
+// Holds the clock that Now and UnixTimestampText read at `value` until it is
+// set again; nullopt gives the system clock back. For tests of rules that
+// depend on the time of day (a sale's start, once-a-minute notices); waits
+// and time-outs keep the real time. Any thread.
+void SetClockForTesting(std::optional<DateTime> value);
 
 // `value` in local time as text. Formats: 1 hour, minute, second
 // ("09:04:03"); 2 year, month, day ("2020-02-05"); 3 date, one space, time;

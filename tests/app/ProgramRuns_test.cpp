@@ -110,13 +110,23 @@ TEST_F(ProgramRun, BadSettingsAndOptionsEndWithExitCode2) {
 }
 
 TEST_F(ProgramRun, WindowWithoutDisplayPointsToHeadless) {
-  std::vector<std::string> env = Env();
-  env.push_back("DISPLAY=");
-  env.push_back("WAYLAND_DISPLAY=");
-  env.push_back("QT_QPA_PLATFORM=");
-  ChildProcess program({VELTRANE_BINARY}, env);
-  EXPECT_EQ(program.Wait(std::chrono::seconds(10)), 2);
-  EXPECT_TRUE(Has(program.Output(), "--headless")) << program.Output();
+  struct Case {
+    const char* name;
+    const char* display;
+  };
+  // No X server listens on display 4711 here: Qt finds DISPLAY set and then
+  // fails to connect, which it answers with abort().
+  for (const Case& c : {Case{"not set", ""}, Case{"cannot be opened", ":4711"}}) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> env = Env();
+    env.push_back(std::string("DISPLAY=") + c.display);
+    env.push_back("WAYLAND_DISPLAY=");
+    env.push_back("QT_QPA_PLATFORM=");
+    ChildProcess program({VELTRANE_BINARY}, env);
+    EXPECT_EQ(program.Wait(std::chrono::seconds(10)), 2) << program.Output();
+    EXPECT_TRUE(Has(program.Output(), "veltrane: ")) << program.Output();
+    EXPECT_TRUE(Has(program.Output(), "--headless")) << program.Output();
+  }
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "platform/qt/QtFrontEnd.h"
 
 #include <QApplication>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 
 #include "monitor/ProcessExit.h"
 #include "monitor/WindowHandlers.h"
@@ -30,10 +33,28 @@ class WindowFrontEndEvents final : public WindowEvents {
   MonitorWindowEvents events_;
 };
 
+// Qt ends the process with abort() when no platform plugin can open the
+// display; while the application is being made, that failure becomes the
+// program's own message and exit code instead.
+std::atomic<bool> makingApplication{false};
+QtMessageHandler qtHandler = nullptr;
+
+void OnQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type == QtFatalMsg && makingApplication.load()) {
+    std::fprintf(stderr, "veltrane: the display cannot be opened; %s\n", kNoDisplayHint);
+    std::fflush(stderr);
+    std::_Exit(2);
+  }
+  if (qtHandler != nullptr) qtHandler(type, context, message);
+}
+
 }  // namespace
 
 int RunWindowFrontEnd(int& argc, char** argv, const WindowRun& run) {
+  qtHandler = qInstallMessageHandler(&OnQtMessage);
+  makingApplication = true;
   QApplication app(argc, argv);
+  makingApplication = false;
   QApplication::setApplicationName(QStringLiteral("Veltrane"));
   QApplication::setDesktopFileName(QStringLiteral("veltrane"));
   WindowModel model;

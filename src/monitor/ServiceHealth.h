@@ -1,0 +1,41 @@
+#pragma once
+
+#include <mutex>
+#include <string>
+
+#include "text/TimeUtilities.h"
+
+namespace veltrane {
+
+// Tells the user in the log when an outside service fails and when it
+// answers again, without a line per check: one line when it starts failing,
+// at most one a minute while it keeps failing, and one when it answers again.
+// A failing shop that looked like "out of stock" would hide the very moment
+// the user waits for.
+//
+// Lines: name + "请求失败（" + reason + "），继续重试" and name + "已恢复".
+// Texts are system text. Any thread; the clock is Now(), so tests can move it.
+class ServiceHealth {
+ public:
+  static constexpr std::chrono::milliseconds kRepeatAfter{60000};
+
+  explicit ServiceHealth(std::string serviceName) : name_(std::move(serviceName)) {}
+  ServiceHealth(const ServiceHealth&) = delete;
+  ServiceHealth& operator=(const ServiceHealth&) = delete;
+
+  // One check found the service failing for `reason` (a short system text,
+  // the program's own words: never shop text).
+  void Failed(const std::string& reason);
+  // One check got a usable answer.
+  void Answered();
+  // Forgets the failing state without a line (a new run starts afresh).
+  void Reset();
+
+ private:
+  const std::string name_;
+  std::mutex mutex_;
+  bool failing_ = false;
+  DateTime lastNotice_{};
+};
+
+}  // namespace veltrane
