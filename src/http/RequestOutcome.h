@@ -9,12 +9,12 @@ namespace veltrane {
 // the reason.
 struct RequestOutcome {
   enum class Kind {
-    kAnswered,        // a response arrived; `status` says what it was
-    kRefused,         // not sent: an unusable address, header or login
-    kTransport,       // no answer: name lookup, connect, a broken connection (`curlCode`)
-    kTimeout,         // a time-out ran out
-    kTls,             // the TLS handshake or the certificate check failed
-    kBodyTooLarge,    // the body passed the size limit
+    kAnswered,      // a response arrived; `status` says what it was
+    kRefused,       // not sent: an unusable address, header or login
+    kTransport,     // no answer: name lookup, connect, a broken connection (`curlCode`)
+    kTimeout,       // a time-out ran out
+    kTls,           // the TLS handshake or the certificate check failed
+    kBodyTooLarge,  // the body passed the size limit
   };
   Kind kind = Kind::kRefused;
   CURLcode curlCode = CURLE_OK;

@@ -48,9 +48,8 @@ void ProbeJdItem(int index) {
 
   std::string headers;
   RequestOutcome outcome;
-  std::string body =
-      WebRequest(settings.jdItemHost + "/" + PercentEncode(itemId) + ".html?dist=jd",
-                 {.responseHeaders = &headers, .outcome = &outcome});
+  std::string body = WebRequest(settings.jdItemHost + "/" + PercentEncode(itemId) + ".html?dist=jd",
+                                {.responseHeaders = &headers, .outcome = &outcome});
   // Only now do the headers hold the answer's charset.
   const std::string page = PageAsSystemText(std::move(body), headers);
   if (RequestFailed(health.jdItemPage, outcome)) return PauseAfterCheck();

@@ -33,10 +33,10 @@ void ProbeTmallItem(int index) {
   const std::string& areaId = g.tmallAreaIds[static_cast<std::size_t>(row) - 1];
   std::string headers;
   RequestOutcome outcome;
-  std::string body = WebRequest(settings.tmallMobileItemHost + "/item.htm?id=" +
-                                    PercentEncode(itemId, ",") + "&areaId=" +
-                                    PercentEncode(areaId, ","),
-                                {.responseHeaders = &headers, .outcome = &outcome});
+  std::string body =
+      WebRequest(settings.tmallMobileItemHost + "/item.htm?id=" + PercentEncode(itemId, ",") +
+                     "&areaId=" + PercentEncode(areaId, ","),
+                 {.responseHeaders = &headers, .outcome = &outcome});
   // Only now do the headers hold the answer's charset.
   const std::string page = PageAsSystemText(std::move(body), headers);
   if (RequestFailed(health, outcome)) return PauseAfterCheck();

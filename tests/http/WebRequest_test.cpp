@@ -494,6 +494,42 @@ TEST_F(WebRequestTest, FailuresGiveEmptyResults) {
   }
 }
 
+TEST_F(WebRequestTest, OutcomeSaysWhyARequestFailed) {
+  using Kind = RequestOutcome::Kind;
+  struct Case {
+    const char* name;
+    std::string url;
+    Kind kind;
+    int status;
+    CURLcode curlCode;  // checked for transport failures only
+  };
+  SetMaxBodyBytes(4096);
+  const std::vector<Case> cases = {
+      {"answered", Url("/echo"), Kind::kAnswered, 200, CURLE_OK},
+      {"HTTP 503", Url("/status/503"), Kind::kAnswered, 503, CURLE_OK},
+      {"HTTP 404", Url("/no/such/page"), Kind::kAnswered, 404, CURLE_OK},
+      {"refused connection", "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/echo",
+       Kind::kTransport, 0, CURLE_COULDNT_CONNECT},
+      {"closed without an answer", Url("/fault/close"), Kind::kTransport, 0, CURLE_GOT_NOTHING},
+      {"hangs", Url("/fault/hang"), Kind::kTimeout, 0, CURLE_OK},
+      {"body over the limit", Url("/bytes?n=8192"), Kind::kBodyTooLarge, 0, CURLE_OK},
+      {"endless body over the limit", Url("/fault/endless"), Kind::kBodyTooLarge, 0, CURLE_OK},
+      {"line break in the address", Url("/echo\r\nX: 1"), Kind::kRefused, 0, CURLE_OK},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RequestOutcome outcome;
+    outcome.status = -1;
+    (void)WebRequest(c.url, {.timeoutSeconds = 1, .outcome = &outcome});
+    EXPECT_EQ(outcome.kind, c.kind);
+    EXPECT_EQ(outcome.status, c.status);
+    if (c.kind == Kind::kTransport) {
+      EXPECT_EQ(outcome.curlCode, c.curlCode);
+    }
+    EXPECT_EQ(outcome.Succeeded(), c.status >= 200 && c.status < 300);
+  }
+}
+
 TEST_F(WebRequestTest, HangingServerIsCutAfterTheTimeout) {
   std::string headers = "stale";
   int status = -1;
@@ -652,8 +688,10 @@ TEST_F(WebRequestTlsTest, VerifiedWithTheTestCaAndRefusedWithoutIt) {
   ASSERT_TRUE(url.starts_with("https://"));
 
   int status = -1;
-  EXPECT_TRUE(WebRequest(url, {.statusCode = &status}).empty());
+  RequestOutcome outcome;
+  EXPECT_TRUE(WebRequest(url, {.statusCode = &status, .outcome = &outcome}).empty());
   EXPECT_EQ(status, 0) << "the test CA is not trusted by default";
+  EXPECT_EQ(outcome.kind, RequestOutcome::Kind::kTls);
 
   ASSERT_TRUE(SetExtraCaFile(shop.CaFile()));
   std::string body = WebRequest(url, {.statusCode = &status});
@@ -672,8 +710,11 @@ TEST_F(WebRequestTlsTest, CertificateForAnotherNameIsRefused) {
   ASSERT_TRUE(shop.Start({.tls = true, .wrongNameCertificate = true}));
   ASSERT_TRUE(SetExtraCaFile(shop.CaFile()));
   int status = -1;
-  EXPECT_TRUE(WebRequest(shop.BaseUrl() + "/echo", {.statusCode = &status}).empty());
+  RequestOutcome outcome;
+  EXPECT_TRUE(
+      WebRequest(shop.BaseUrl() + "/echo", {.statusCode = &status, .outcome = &outcome}).empty());
   EXPECT_EQ(status, 0);
+  EXPECT_EQ(outcome.kind, RequestOutcome::Kind::kTls);
 }
 
 TEST_F(WebRequestTlsTest, UnreadableCaFileLeavesTheSettingAlone) {

@@ -144,6 +144,72 @@ TEST_F(MonitorRunTest, ANewRunNeverRunsBesideTheOldMonitor) {
   EXPECT_EQ(TheGlobals().taskPool.GetState(), TaskPool::kStopped);
 }
 
+// With one item every hand-out ends a cycle and logs "无货", so the count of
+// those lines is the count of hand-outs.
+TEST_F(MonitorRunTest, NothingIsHandedOutOnceTheStopHasEnded) {
+  SetText(Control::编辑框4, "50");  // a first pass of 50 hand-outs, 10 ms apart
+  SetText(Control::编辑框1, "11");
+  SetText(Control::编辑框2, "");
+  Click();
+  ASSERT_TRUE(Recorder().WaitStarted(3));
+  ASSERT_TRUE(ClickToStop());
+  std::size_t afterStop = 0;
+  for (const auto& m : LogMessages()) afterStop += m == "无货";
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::size_t later = 0;
+  for (const auto& m : LogMessages()) later += m == "无货";
+  EXPECT_EQ(later, afterStop) << "the monitor went on handing out after the stop";
+  EXPECT_LT(later, 40u);
+}
+
+// Clicks that come while a start or a stop pumps the window's events (the
+// user clicking on, as the stop takes its time) act at most once each and
+// never begin a run inside another. Whatever the timing, the run ends up
+// either stopped with "开始" or probing with "停止".
+TEST_F(MonitorRunTest, ClicksDuringAStartOrStopNeverNestARun) {
+  SetText(Control::编辑框4, "200");
+  SetText(Control::编辑框1, "11\r\n12");
+  SetText(Control::编辑框2, "21");
+  const std::vector<std::vector<int>> patterns = {
+      // gaps in ms between clicks posted to the window's thread
+      {400, 400, 0},
+      {0, 0, 0, 0},
+      {50, 5, 5, 50, 0},
+      {200, 0, 200, 0, 0},
+  };
+  for (const auto& gaps : patterns) {
+    window.PostToWindowThread([] { OnStartStopClicked(); });
+    for (int gap : gaps) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(gap));
+      window.PostToWindowThread([] { OnStartStopClicked(); });
+    }
+    ASSERT_TRUE(window.WaitIdle(std::chrono::seconds(30)));
+    // Settled: no start or stop under way (the idle wait alone may return
+    // inside one, as its marker can run in the pump of a click), and a
+    // "开始" run whose monitor is gone and whose pool is down.
+    Globals& g = TheGlobals();
+    auto settled = [&] {
+      if (g.runTransition) return false;
+      if (Caption() == SysText("停止")) return true;
+      return Caption() == SysText("开始") && g.monitorThreadDone &&
+             g.taskPool.GetState() == TaskPool::kStopped;
+    };
+    for (int i = 0; i < 3000 && !settled(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(settled()) << "left at " << Utf8FromGbk(Caption()) << ", pool state "
+                           << static_cast<int>(g.taskPool.GetState());
+    if (Caption() == SysText("停止")) {
+      const std::size_t before = Recorder().Started().size();
+      EXPECT_TRUE(Recorder().WaitStarted(before + 10)) << "a run that shows 停止 probes";
+      ASSERT_TRUE(ClickToStop());
+    }
+    EXPECT_EQ(TheGlobals().taskPool.GetState(), TaskPool::kStopped);
+    const std::size_t stopped = Recorder().Started().size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(Recorder().Started().size(), stopped) << "a run that shows 开始 hands out nothing";
+  }
+}
+
 TEST_F(MonitorRunTest, AlertStopOnlyEverStops) {
   // Not running: the request finds "开始" and does nothing.
   RequestRunStop();

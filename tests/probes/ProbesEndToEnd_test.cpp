@@ -6,78 +6,16 @@
 #include <ctime>
 #include <regex>
 
-#include "../monitor/MonitorFixture.h"
-#include "http/TransportSettings.h"
-#include "probes/Probes.h"
+#include "ShopRunFixture.h"
 #include "probes/TmallProbe.h"
-#include "shopsim/ShopSimulator.h"
 #include "text/TimeUtilities.h"
 
 namespace veltrane {
 namespace {
 
-struct RunningShop {
-  explicit RunningShop(bool tls) {
-    ShopSimulatorOptions options;
-    options.tls = tls;
-    started = shop.Start(options);
-    if (tls) (void)SetExtraCaFile(shop.CaFile());
-  }
-  ~RunningShop() { (void)SetExtraCaFile(""); }
-  ShopSimulator shop;
-  bool started = false;
-};
-
-Settings AllHostsAt(const std::string& base) {
-  Settings s;
-  s.jdItemHost = s.jdChatHost = s.jdStockHost = base;
-  s.tmallMobileItemHost = s.tmallItemHost = s.pushServiceHost = base;
-  return s;
-}
-
-class ProbesEndToEnd : public RunningShop,
-                       public testing::MonitorFixture,
-                       public ::testing::WithParamInterface<bool> {
+class ProbesEndToEnd : public testing::ShopRunFixture, public ::testing::WithParamInterface<bool> {
  public:
-  ProbesEndToEnd()
-      : RunningShop(GetParam()), MonitorFixture(AllHostsAt(shop.BaseUrl()), StockProbeRoutines()) {
-    SetText(Control::编辑框3, "0");
-    SetText(Control::编辑框4, "2");
-    model.SetChecked(Control::选择框1, false);
-    model.SetChecked(Control::选择框2, false);
-    model.SetChecked(Control::选择框3, false);
-  }
-  ~ProbesEndToEnd() override { ClickToStopIfRunning(); }
-
-  void Watch(const char* jd, const char* tmall) {
-    SetText(Control::编辑框1, jd);
-    SetText(Control::编辑框2, tmall);
-    Click();
-  }
-  void ClickToStopIfRunning() {
-    if (Caption() != SysText("开始")) ClickToStop();
-  }
-  // Waits until the log holds `count` lines that start with `prefix`.
-  bool WaitForLog(const std::string& prefix, std::size_t count = 1,
-                  std::chrono::seconds limit = std::chrono::seconds(20)) {
-    auto until = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < until) {
-      if (CountLog(prefix) >= count) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-  }
-  std::size_t CountLog(const std::string& prefix) {
-    std::size_t n = 0;
-    for (const std::string& m : LogMessages()) n += m.rfind(prefix, 0) == 0;
-    return n;
-  }
-  std::vector<std::string> LogStartingWith(const std::string& prefix) {
-    std::vector<std::string> found;
-    for (const std::string& m : LogMessages())
-      if (m.rfind(prefix, 0) == 0) found.push_back(m);
-    return found;
-  }
+  ProbesEndToEnd() : ShopRunFixture(GetParam()) {}
 };
 
 TEST_P(ProbesEndToEnd, JdItemInStockAlertsOpensThePageAndEndsTheRun) {

@@ -11,6 +11,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -23,8 +25,11 @@
 namespace veltrane {
 namespace {
 
+std::atomic<long> probesRun{0};
+
 void QuickProbe(std::intptr_t, std::intptr_t) {
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ++probesRun;
 }
 
 class MainWindowRun : public ::testing::Test {
@@ -105,6 +110,41 @@ TEST_F(MainWindowRun, ButtonStartsAndStopsARun) {
   EXPECT_TRUE(shot.save(QStringLiteral("veltrane-window-run.png")));
   if (const char* dir = std::getenv("VELTRANE_SCREENSHOT_DIR"))
     shot.save(QString::fromUtf8(dir) + QStringLiteral("/window-run.png"));
+}
+
+// A user who stops a big run and, while it is still stopping, clicks on:
+// start, stop 0.4 s later, a double click 0.4 s after that. The later
+// clicks arrive while a stop or a start pumps the window's events. Whatever
+// they meet, the window ends up running with "停止" or stopped with "开始",
+// and the next click acts on that.
+TEST_F(MainWindowRun, RapidClicksNeverNestARun) {
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(system.Window()));
+  auto* button = Widget<QPushButton>(Control::按钮1);
+  Widget<QLineEdit>(Control::编辑框4)->setText(QStringLiteral("200"));
+  Widget<QLineEdit>(Control::编辑框3)->setText(QStringLiteral("0"));
+  auto click = [button] { QTest::mouseClick(button, Qt::LeftButton); };
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    click();
+    QTest::qWait(400);
+    // The timers fire inside whatever wait the window's thread is in then.
+    QTimer::singleShot(400, button, click);
+    QTimer::singleShot(410, button, click);
+    click();
+    QTest::qWait(1000);
+    ASSERT_TRUE(ProcessUntil([&] {
+      return ButtonText() == QString::fromUtf8("开始") || ButtonText() == QString::fromUtf8("停止");
+    }));
+    QTest::qWait(200);
+    if (ButtonText() == QString::fromUtf8("停止")) {
+      const long before = probesRun;
+      EXPECT_TRUE(ProcessUntil([&] { return probesRun > before + 50; }))
+          << "a run that shows 停止 probes";
+      click();
+    }
+    ASSERT_TRUE(ProcessUntil([&] { return ButtonText() == QString::fromUtf8("开始"); }));
+    EXPECT_EQ(TheGlobals().taskPool.GetState(), TaskPool::kStopped);
+  }
 }
 
 }  // namespace

@@ -87,6 +87,18 @@ TEST_F(TimeUtilities, UnixTimestampTextIsTrueUnixTime) {
   for (char c : ms) EXPECT_TRUE(c >= '0' && c <= '9') << ms;
 }
 
+TEST_F(TimeUtilities, ATestClockHoldsNowAndTheTimestampUntilReleased) {
+  SetClockForTesting(At(kSampleSeconds, 7));
+  EXPECT_EQ(Now(), At(kSampleSeconds, 7));
+  EXPECT_EQ(UnixTimestampText(), "1580911443007");
+  EXPECT_EQ(UnixTimestampText(true), "1580911443");
+  EXPECT_EQ(TimeToText(Now()), "09:04:03");
+  SetClockForTesting(std::nullopt);
+  const auto real = std::chrono::floor<std::chrono::milliseconds>(std::chrono::system_clock::now());
+  EXPECT_LE(real - Now(), std::chrono::seconds(1));
+  EXPECT_NE(UnixTimestampText().substr(0, 4), "1580");
+}
+
 TEST_F(TimeUtilities, TimestampToLocalText) {
   struct Case {
     const char* name;

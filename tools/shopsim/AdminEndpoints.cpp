@@ -89,6 +89,7 @@ void AdminEndpoints::Handle(ShopState& state, const RecordedRequest& request,
     JdItemState item = state.JdItem(id);
     ReadFlag(parsed, "stock", item.inStock);
     ReadFlag(parsed, "offshelf", item.offShelf);
+    ReadFlag(parsed, "utf8", item.utf8Page);
     ReadFlag(parsed, "brokenquote", item.brokenQuoteField);
     ReadText(parsed, "price", item.price);
     ReadText(parsed, "name", item.name);
@@ -109,6 +110,7 @@ void AdminEndpoints::Handle(ShopState& state, const RecordedRequest& request,
     }
     ReadText(parsed, "title", item.title);
     ReadFlag(parsed, "offshelf", item.offShelf);
+    ReadFlag(parsed, "utf8", item.utf8Page);
     if (failure.empty()) state.SetTmallItem(id, item);
   } else if (path == "/admin/fault") {
     ShopFault fault;

@@ -85,7 +85,8 @@ std::string JdItemPage(std::string_view id, const JdItemState& item) {
   const std::string idText(id);
   std::string page;
   page += "<!DOCTYPE HTML>\n<html lang=\"zh-CN\">\n<head>\n";
-  page += "    <meta http-equiv=\"Content-Type\" content=\"text/html; charset=gbk\" />\n";
+  if (!item.utf8Page)
+    page += "    <meta http-equiv=\"Content-Type\" content=\"text/html; charset=gbk\" />\n";
   page += "    <title>" + JdTitle(item) + "</title>\n";
   page += "    <meta name=\"keywords\" content=\"" + item.name + "\" />\n";
   page += "    <script>\n        var pageConfig = {\n            compatible: true,\n";
@@ -100,7 +101,7 @@ std::string JdItemPage(std::string_view id, const JdItemState& item) {
   page += "<div class=\"sku-name\">" + item.name + "</div>\n";
   if (item.offShelf) page += "<div class=\"itemover-tip\">该商品已下柜，欢迎挑选其他商品！</div>\n";
   page += "</body>\n</html>\n";
-  return GbkFromUtf8(page);
+  return item.utf8Page ? page : GbkFromUtf8(page);
 }
 
 std::string JdChatAnswer(std::string_view callback, const JdItemState& item) {
@@ -141,13 +142,14 @@ std::string TmallItemPage(std::string_view id, const TmallItemState& item) {
   data += "        \"quantity\": " + std::to_string(item.quantity) + ",\r\n";
   data += "        \"price\": {\"priceText\": \"99.00\"}\r\n      }\r\n    }\r\n  }\r\n}";
 
-  std::string page = "<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<meta charset=\"gbk\">\r\n";
+  std::string page = "<!DOCTYPE html>\r\n<html>\r\n<head>\r\n";
+  if (!item.utf8Page) page += "<meta charset=\"gbk\">\r\n";
   page += "<title>" + item.title + "-tmall.com天猫</title>\r\n</head>\r\n<body>\r\n";
   page += "<div id=\"s-title\">" + item.title + "</div>\r\n";
   if (item.offShelf) page += "<div class=\"sold-out\">此商品已下架</div>\r\n";
   page += "<script>\r\nvar _DATA_Mdskip =  " + data + "\r\n\r\n</script> \r\n";
   page += "</body>\r\n</html>\r\n";
-  return GbkFromUtf8(page);
+  return item.utf8Page ? page : GbkFromUtf8(page);
 }
 
 }  // namespace veltrane

@@ -158,7 +158,9 @@ void ShopRouter::Route(const RecordedRequest& request, const httplib::Request& p
     response.status = 405;
     response.set_content("use GET\n", "text/plain");
   } else if (const std::string id = JdIdOfPath(path); !id.empty()) {
-    response.set_content(JdItemPage(id, state_.JdItem(id)), "text/html; charset=gbk");
+    const JdItemState item = state_.JdItem(id);
+    response.set_content(JdItemPage(id, item),
+                         item.utf8Page ? "text/html; charset=utf-8" : "text/html; charset=gbk");
   } else if (path == "/api/checkChat") {
     const std::string id = parsed.get_param_value("pid");
     response.set_content(JdChatAnswer(CallbackOf(parsed), state_.JdItem(id)),
@@ -174,7 +176,9 @@ void ShopRouter::Route(const RecordedRequest& request, const httplib::Request& p
       response.status = 404;
       response.set_content("no item id\n", "text/plain");
     } else {
-      response.set_content(TmallItemPage(id, state_.TmallItem(id)), "text/html; charset=GBK");
+      const TmallItemState item = state_.TmallItem(id);
+      response.set_content(TmallItemPage(id, item),
+                           item.utf8Page ? "text/html; charset=UTF-8" : "text/html; charset=GBK");
     }
   } else if (path == "/promo") {
     Promo(request, response);
@@ -260,7 +264,7 @@ void ShopRouter::Push(const RecordedRequest& request, httplib::Response& respons
   post.headerLines = request.headerLines;
   post.headers = request.headers;
   state_.AddPush(std::move(post));
-  response.set_content("{\"code\":0,\"message\":\"\",\"data\":{\"errno\":0}}", "application/json");
+  response.set_content(state_.PushAnswer(), "application/json");
 }
 
 void ShopRouter::Promo(const RecordedRequest& request, httplib::Response& response) {

@@ -98,6 +98,8 @@ void ShopSimulator::SetPromoLink(const std::string& link) { state_->SetPromoLink
 
 void ShopSimulator::SetPromoBody(const std::string& body) { state_->SetPromoBody(body); }
 
+void ShopSimulator::SetPushAnswer(const std::string& body) { state_->SetPushAnswer(body); }
+
 void ShopSimulator::SetProxyCredentials(const std::string& user, const std::string& password) {
   state_->SetProxyLogin(user, password);
 }

@@ -14,6 +14,7 @@
 //   SetJdItem / JdItem, SetTmallItem / TmallItem   item states (UTF-8 texts)
 //   SetFault(scope, fault), ClearFault(scope), ClearFaults(), SetLatency(ms)
 //   SetPromoAccount(pin, ticket), SetPromoLink(url), SetPromoBody(bytes)
+//   SetPushAnswer(body)      what the push service answers (empty: its usual success)
 //   SetProxyCredentials(user, password)
 //   Requests(), RequestsTo(prefix), ClearRequests(), PushPosts(), ClearPushPosts()
 //   Reset()                  forget items, faults, latency, promo, records
@@ -26,6 +27,7 @@
 //                                "<title>NAME【行情 报价 价格 评测】-京东</title>",
 //                                "cat: [9987,653,655],", "已下柜" when off the shelf.
 //                                Unknown ids: a page named "京东模拟商品ID" that is out of stock.
+//                                utf8Page: the page in UTF-8, named in Content-Type only.
 //   GET  /api/checkChat?callback=CB&pid=ID&returnCharset=utf-8&_=T
 //                                UTF-8 JSONP: CB({..."venderId":1000000127...});
 //   GET  /stock?skuId=ID&area=A&venderId=V&buyNum=1&cat=C&callback=CB
@@ -36,9 +38,9 @@
 //                                "<script>\r\nvar _DATA_Mdskip =  {JSON}\r\n\r\n</script> "
 //                                with item.title, trade.startTime, skuCore.sku2info['0'].quantity;
 //                                "已下架" when off the shelf. Unknown ids: "天猫模拟商品ID",
-//                                quantity 0.
+//                                quantity 0. utf8Page: UTF-8, named in Content-Type only.
 //   POST /KEY.send               push service; recorded in PushPosts(); answers
-//                                {"code":0,"message":"","data":{"errno":0}}
+//                                {"code":0,"message":"","data":{"errno":0}} or SetPushAnswer's
 //   GET  /promo                  promotion lookup. Needs the Cookie fields
 //                                client_type=android;app_id=161;login_mode=2;jxjpin=PIN;tgt=TICKET;
 //                                qwd_chn=99;qwd_schn=1 (in this order; PIN and TICKET as set by
@@ -49,8 +51,8 @@
 //   GET  /promo/landing          a small HTML page (the default promotion link)
 // Admin endpoints (never recorded, never faulted; all answer "ok" or 400 with a reason):
 //   POST /admin/jd/ID?stock=0|1&price=P&name=N&title=T&cat=C&vender=V&shipper=S&desc=D
-//                     &offshelf=0|1&brokenquote=0|1      changes only the keys given
-//   POST /admin/tmall/ID?quantity=Q&start=MS|none&title=T&offshelf=0|1
+//                     &offshelf=0|1&brokenquote=0|1&utf8=0|1   changes only the keys given
+//   POST /admin/tmall/ID?quantity=Q&start=MS|none&title=T&offshelf=0|1&utf8=0|1
 //   POST /admin/fault?path=PREFIX&item=ID&kind=K&delay=MS&status=N
 //        K: none hang reset close status garbage garbage-body truncated invalid-gbk endless
 //   POST /admin/clear-faults, POST /admin/latency?ms=N, POST /admin/reset
@@ -141,6 +143,8 @@ class ShopSimulator {
   void SetPromoAccount(const std::string& pin, const std::string& ticket);
   void SetPromoLink(const std::string& link);
   void SetPromoBody(const std::string& body);
+
+  void SetPushAnswer(const std::string& body);
 
   void SetProxyCredentials(const std::string& user, const std::string& password);
 

@@ -76,6 +76,17 @@ void ShopState::SetPromoLink(const std::string& link) {
   promo_.body.reset();
 }
 
+void ShopState::SetPushAnswer(const std::string& body) {
+  std::lock_guard lock(mutex_);
+  pushAnswer_ = body;
+}
+
+std::string ShopState::PushAnswer() const {
+  std::lock_guard lock(mutex_);
+  if (pushAnswer_.empty()) return "{\"code\":0,\"message\":\"\",\"data\":{\"errno\":0}}";
+  return pushAnswer_;
+}
+
 void ShopState::SetPromoBody(const std::string& body) {
   std::lock_guard lock(mutex_);
   promo_.body = body;
@@ -142,6 +153,7 @@ void ShopState::Reset() {
   faults_.clear();
   latency_ = std::chrono::milliseconds{0};
   promo_ = {};
+  pushAnswer_.clear();
   proxy_ = {};
   requests_.clear();
   pushes_.clear();

@@ -50,6 +50,11 @@ class ShopState {
   void SetPromoBody(const std::string& body);
   [[nodiscard]] PromoSettings Promo() const;
 
+  // What the push service answers; empty goes back to the usual
+  // {"code":0,"message":"","data":{"errno":0}}.
+  void SetPushAnswer(const std::string& body);
+  [[nodiscard]] std::string PushAnswer() const;
+
   void SetProxyLogin(const std::string& user, const std::string& password);
   [[nodiscard]] ProxyLogin Proxy() const;
 
@@ -83,6 +88,7 @@ class ShopState {
   std::vector<FaultRule> faults_;  // oldest first
   std::chrono::milliseconds latency_{0};
   PromoSettings promo_;
+  std::string pushAnswer_;
   ProxyLogin proxy_;
   std::deque<RecordedRequest> requests_;
   std::uint64_t sequence_ = 0;

@@ -38,6 +38,8 @@ struct JdItemState {
   std::string venderId = "1000000127";    // seller id of the customer-service check (digits)
   std::string shipper = "京东";           // inside serviceInfo's red span
   bool brokenQuoteField = false;          // stock answer carries a field holding "\"
+  // The item page in UTF-8, named only in the Content-Type header (no meta tag).
+  bool utf8Page = false;
 };
 
 // One Tmall item as its mobile page describes it.
@@ -46,6 +48,8 @@ struct TmallItemState {
   long long quantity = 0;                // skuCore.sku2info['0'].quantity
   std::optional<long long> startTimeMs;  // trade.startTime; nullopt: field absent
   bool offShelf = false;                 // page carries "已下架"
+  // The page in UTF-8, named only in the Content-Type header (no meta tag).
+  bool utf8Page = false;
 };
 
 enum class ShopFaultKind {

@@ -1,0 +1,272 @@
+// The rules a check follows that a user relies on: what it says when a shop
+// or the push service fails, when it pauses, what a stop ends, a sale about
+// to start, and pages whose charset only their headers name. Whole runs
+// against the shop simulator over HTTP.
+
+#include <gtest/gtest.h>
+
+#include "ShopRunFixture.h"
+#include "text/TimeUtilities.h"
+
+namespace veltrane {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class ProbeRules : public testing::ShopRunFixture {
+ public:
+  ProbeRules() : ShopRunFixture(false) {}
+  ~ProbeRules() override {
+    ClickToStopIfRunning();
+    SetClockForTesting(std::nullopt);
+    SetDefaultTimeoutSeconds(kStandardTimeoutSeconds);
+  }
+
+  void Fault(const std::string& path, ShopFaultKind kind, int status = 500,
+             const std::string& item = {}) {
+    FaultScope scope;
+    scope.pathPrefix = path;
+    scope.itemId = item;
+    ShopFault fault;
+    fault.kind = kind;
+    fault.status = status;
+    shop.SetFault(scope, fault);
+  }
+  std::size_t TmallPageRequests(const std::string& id) {
+    std::size_t n = 0;
+    for (const RecordedRequest& r : shop.RequestsTo("/item.htm"))
+      n += r.query.rfind("id=" + id + "&", 0) == 0;
+    return n;
+  }
+};
+
+TEST_F(ProbeRules, PagesWhoseCharsetOnlyTheHeaderNamesAreRead) {
+  ASSERT_TRUE(started);
+  JdItemState jd;
+  jd.name = "京东优选";
+  jd.inStock = true;
+  jd.utf8Page = true;
+  shop.SetJdItem("31", jd);
+  TmallItemState tmall;
+  tmall.title = "天猫精灵";
+  tmall.quantity = 9;
+  tmall.utf8Page = true;
+  shop.SetTmallItem("32", tmall);
+  SetText(Control::编辑框3, "60000");
+  Watch("31", "32");
+  ASSERT_TRUE(WaitForLog("京东：")) << "the name is found in the converted page";
+  ASSERT_TRUE(WaitForLog("天猫："));
+  EXPECT_EQ(LogStartingWith("京东：")[0].rfind("京东：商品名：京东优选\r\n", 0), 0u);
+  EXPECT_EQ(LogStartingWith("天猫：")[0].rfind("天猫：商品名：天猫精灵\r\n", 0), 0u);
+}
+
+// The clock stands still at `now`, so the time left before a sale is exact.
+TEST_F(ProbeRules, ASaleIsAnnouncedOnceWhileAheadAndBoughtOnceStarted) {
+  ASSERT_TRUE(started);
+  const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::system_clock::now().time_since_epoch())
+                               .count();
+  SetClockForTesting(DateTime{std::chrono::milliseconds{now}});
+  struct Case {
+    std::int64_t untilStart;
+    std::size_t saleLines;  // over several checks
+    bool alert;
+  };
+  const std::vector<Case> cases = {
+      {900001, 0, false}, {900000, 1, false}, {1, 1, false}, {0, 0, true}, {-1, 0, true},
+  };
+  int id = 40;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.untilStart);
+    const std::string itemId = std::to_string(++id);
+    TmallItemState item;
+    item.title = "限时抢购";
+    item.quantity = 10;
+    item.startTimeMs = now + c.untilStart;
+    shop.SetTmallItem(itemId, item);
+    shop.ClearRequests();
+    const std::size_t linesBefore = LogMessages().size();
+    Watch("", itemId.c_str());
+    ASSERT_TRUE(WaitForRequests("/item.htm", 5)) << "every case is checked again and again";
+    ClickToStop();
+    auto messages = LogMessages();
+    std::size_t saleLines = 0, alerts = 0;
+    for (std::size_t i = linesBefore; i < messages.size(); ++i) {
+      saleLines += messages[i].find("开售购买链接：") != std::string::npos;
+      alerts += messages[i].find("配送方式：天猫") != std::string::npos;
+    }
+    EXPECT_EQ(saleLines, c.saleLines);
+    EXPECT_EQ(alerts > 0, c.alert);
+  }
+}
+
+// One check per item per pause, whatever ended the check: four workers for
+// four items, a second's pause, two and a half seconds.
+TEST_F(ProbeRules, EveryCheckThatFailsOrFindsNothingPauses) {
+  ASSERT_TRUE(started);
+  JdItemState offShelf;
+  offShelf.name = "下柜";
+  offShelf.offShelf = true;
+  shop.SetJdItem("51", offShelf);
+  JdItemState noName;
+  noName.title = "没有书名号的标题";
+  shop.SetJdItem("52", noName);
+  TmallItemState gone;
+  gone.title = "下架";
+  gone.offShelf = true;
+  shop.SetTmallItem("53", gone);
+  Fault("/item.htm", ShopFaultKind::kHttpError, 503, "54");
+  SetText(Control::编辑框3, "1000");
+  SetText(Control::编辑框4, "4");
+  Watch("51\r\n52", "53\r\n54");
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  ClickToStop();
+  struct Row {
+    const char* what;
+    std::size_t requests;
+  };
+  const Row rows[] = {
+      {"off the shelf (JD)", shop.RequestsTo("/51.html").size()},
+      {"no name (JD)", shop.RequestsTo("/52.html").size()},
+      {"off the shelf (Tmall)", TmallPageRequests("53")},
+      {"HTTP 503 (Tmall)", TmallPageRequests("54")},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_GE(row.requests, 2u);
+    EXPECT_LE(row.requests, 4u) << "about one a second, not dozens";
+  }
+}
+
+TEST_F(ProbeRules, AStopEndsTheLongestPauseAtOnce) {
+  ASSERT_TRUE(started);
+  SetText(Control::编辑框3, "15000");
+  Watch("61", "62");
+  ASSERT_TRUE(WaitForRequests("/stock", 1));
+  ASSERT_TRUE(WaitForRequests("/item.htm", 1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // both pause now
+  const auto before = Clock::now();
+  Click();
+  ASSERT_TRUE(WaitForCaption("开始"));
+  EXPECT_LT(Clock::now() - before, std::chrono::seconds(2));
+}
+
+TEST_F(ProbeRules, AFailingServiceIsNamedOnceAndAgainWhenItRecovers) {
+  ASSERT_TRUE(started);
+  SetDefaultTimeoutSeconds(1);
+  struct Case {
+    const char* name;
+    const char* path;
+    ShopFaultKind kind;
+    int status;
+    const char* jd;
+    const char* tmall;
+    const char* line;
+    const char* recovered;
+  };
+  const std::vector<Case> cases = {
+      {"stock 503", "/stock", ShopFaultKind::kHttpError, 503, "71", "",
+       "京东库存服务请求失败（HTTP 503），继续重试", "京东库存服务已恢复"},
+      {"stock not JSONP", "/stock", ShopFaultKind::kGarbageBody, 0, "71", "",
+       "京东库存服务请求失败（答案不是预期的 JSONP），继续重试", "京东库存服务已恢复"},
+      {"item page closed", "/71.html", ShopFaultKind::kCloseWithoutAnswer, 0, "71", "",
+       "京东商品页面请求失败（连接失败，libcurl 错误 52），继续重试", "京东商品页面已恢复"},
+      {"chat 404", "/api/checkChat", ShopFaultKind::kHttpError, 404, "71", "",
+       "京东客服接口请求失败（HTTP 404），继续重试", "京东客服接口已恢复"},
+      {"Tmall page without data", "/item.htm", ShopFaultKind::kGarbageBody, 0, "", "72",
+       "天猫商品页面请求失败（页面里没有商品数据），继续重试", "天猫商品页面已恢复"},
+      {"Tmall page hangs", "/item.htm", ShopFaultKind::kHang, 0, "", "72",
+       "天猫商品页面请求失败（超时），继续重试", "天猫商品页面已恢复"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    shop.ClearFaults();
+    Fault(c.path, c.kind, c.status);
+    const std::size_t before = LogMessages().size();
+    Watch(c.jd, c.tmall);
+    ASSERT_TRUE(WaitForLog(c.line));
+    // Many more failing checks: still one line.
+    const std::size_t seen = shop.RequestCount();
+    ASSERT_TRUE(WaitForLog("无货", CountLog("无货") + 3));
+    EXPECT_GT(shop.RequestCount(), seen + 2);
+    EXPECT_EQ(CountLog(c.line), 1u);
+    shop.ClearFaults();
+    ASSERT_TRUE(WaitForLog(c.recovered));
+    ClickToStop();
+    auto messages = LogMessages();
+    for (std::size_t i = before; i < messages.size(); ++i)
+      EXPECT_EQ(messages[i].find("商品名"), std::string::npos) << "no alert: " << messages[i];
+  }
+}
+
+TEST_F(ProbeRules, AFailingAnswerNeverAlerts) {
+  ASSERT_TRUE(started);
+  JdItemState jd;
+  jd.name = "有货但服务出错";
+  jd.inStock = true;
+  shop.SetJdItem("81", jd);
+  Fault("/stock", ShopFaultKind::kTruncatedBody);  // 200, half a stock answer
+  TmallItemState tmall;
+  tmall.title = "有货但页面出错";
+  tmall.quantity = 50;
+  shop.SetTmallItem("82", tmall);
+  Fault("/item.htm", ShopFaultKind::kHttpError, 500);
+  Watch("81", "82");
+  ASSERT_TRUE(WaitForLog("无货", 3));
+  EXPECT_TRUE(LogStartingWith("京东：").empty());
+  EXPECT_TRUE(LogStartingWith("天猫：").empty());
+}
+
+TEST_F(ProbeRules, AFailedPushIsNamedWithoutTheKey) {
+  ASSERT_TRUE(started);
+  JdItemState item;
+  item.name = "推送测试";
+  item.inStock = true;
+  shop.SetJdItem("91", item);
+  model.SetChecked(Control::选择框3, true);
+  SetText(Control::编辑框5, "SCTsecretKEY");
+  SetText(Control::编辑框3, "60000");
+  SetText(Control::编辑框4, "1");
+  struct Case {
+    const char* name;
+    int status;          // 0: no fault
+    const char* answer;  // what the service says
+    const char* line;    // expected, or empty for none
+  };
+  const std::vector<Case> cases = {
+      {"taken", 0, "", ""},
+      {"HTTP 500", 500, "", "微信推送失败（HTTP 500）"},
+      {"refused by code", 0, "{\"code\":40001,\"message\":\"SCTsecretKEY invalid\"}",
+       "微信推送失败（返回代码 40001）"},
+      {"code as text is no number", 0, "{\"code\":\"x\"}", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    shop.ClearFaults();
+    shop.ClearPushPosts();
+    if (c.status != 0) Fault("/SCTsecretKEY.send", ShopFaultKind::kHttpError, c.status);
+    shop.SetPushAnswer(c.answer);
+    const std::size_t before = LogMessages().size();
+    Watch("91", "");
+    ASSERT_TRUE(WaitForLog("京东：", CountLog("京东：") + 1));
+    for (int i = 0; i < 500 && shop.PushPosts().empty(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(shop.PushPosts().size(), 1u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the answer is read
+    ClickToStop();
+    auto messages = LogMessages();
+    std::vector<std::string> pushLines;
+    for (std::size_t i = before; i < messages.size(); ++i) {
+      EXPECT_EQ(messages[i].find("SCTsecretKEY"), std::string::npos) << messages[i];
+      if (messages[i].rfind("微信推送", 0) == 0) pushLines.push_back(messages[i]);
+    }
+    if (*c.line == '\0') {
+      EXPECT_TRUE(pushLines.empty());
+    } else {
+      EXPECT_EQ(pushLines, std::vector<std::string>{c.line});
+    }
+  }
+}
+
+}  // namespace
+}  // namespace veltrane
