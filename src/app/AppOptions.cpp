@@ -1,11 +1,15 @@
 #include "app/AppOptions.h"
 
 #include <CLI/CLI.hpp>
-#include <fstream>
 #include <vector>
+
+#include "text/RegularFile.h"
 
 namespace veltrane {
 namespace {
+
+// A key file holds one short line; anything longer is not one.
+constexpr std::size_t kMaxKeyFileBytes = 64 * 1024;
 
 // A whole number within [low, high], written as plain digits.
 std::optional<int> BoundedNumber(const std::string& text, int low, int high) {
@@ -105,10 +109,10 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
   }
   if (sckey && sckeyFile) return fail("--sckey and --sckey-file: give the key one way");
   if (sckeyFile) {
-    std::ifstream in(*sckeyFile);
-    std::string line;
-    if (!in || !std::getline(in, line))
-      return fail("--sckey-file " + *sckeyFile + ": cannot be read");
+    std::string text, why;
+    if (!ReadRegularFile(*sckeyFile, kMaxKeyFileBytes, text, why))
+      return fail("--sckey-file " + *sckeyFile + ": cannot be read (" + why + ")");
+    std::string line = text.substr(0, text.find('\n'));
     while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
       line.pop_back();
     sckey = line;

@@ -15,6 +15,7 @@ bool PrepareProgram(const AppOptions& options, ProgramSetup& setup, std::string&
     return false;
   }
   SetMaxBodyBytes(static_cast<size_t>(setup.settings.maxBodyBytes));
+  SetRequestDeadlineSeconds(static_cast<int>(setup.settings.requestDeadlineSeconds));
   setup.presets = options.presets;
   setup.probes = StockProbeRoutines();
   return true;

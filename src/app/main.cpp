@@ -1,9 +1,6 @@
 // veltrane: the program's entry. Chooses the front end (window or headless),
 // reads the settings and hands the probes to the monitoring run.
 
-#include <pthread.h>
-#include <signal.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -11,7 +8,9 @@
 #include "app/AppOptions.h"
 #include "app/DemoShop.h"
 #include "app/ProgramSetup.h"
+#include "app/SecretProtection.h"
 #include "platform/headless/HeadlessFrontEnd.h"
+#include "platform/headless/StopSignals.h"
 #include "platform/qt/QtFrontEnd.h"
 
 namespace {
@@ -40,22 +39,16 @@ int main(int argc, char** argv) {
                  kNoDisplayHint);
     return 2;
   }
-  if (options.headless) {
-    // Before any thread exists (the demo shop starts some): every thread
-    // inherits the mask, so the stop signals reach only the front end's
-    // watcher instead of ending the process wherever they land.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-  }
+  // Before anything that can take time (the settings, the demo's shop): a
+  // stop signal during start-up ends the program at once.
+  if (options.headless) InstallStopSignals();
   ProgramSetup setup;
   std::string error;
   if (!PrepareProgram(options, setup, error)) {
     std::fprintf(stderr, "veltrane: %s\n", error.c_str());
     return 2;
   }
+  if (HoldsSecrets(options, setup.settings)) (void)ProtectSecretsFromDumps();
   // Lives until the program ends: the run talks to it.
   std::optional<DemoShop> demo;
   if (options.demo) {

@@ -27,10 +27,25 @@ CURL* RequestHandle::BeginRequest() {
   return easy_.get();
 }
 
-CURLcode RequestHandle::Perform(std::chrono::milliseconds idleLimit) {
+CURLcode RequestHandle::Perform(std::chrono::milliseconds idleLimit,
+                                std::chrono::milliseconds wholeLimit, CancelToken* cancel) {
   if (!IsValid()) return CURLE_FAILED_INIT;
   CURL* easy = easy_.get();
   CURLM* multi = multi_.get();
+  const Clock::time_point start = Clock::now();
+  // Attached before the first look at the token, so that a cancel that comes
+  // later always wakes the poll below.
+  struct Attachment {
+    CancelToken* token;
+    CURLM* multi;
+    ~Attachment() {
+      if (token != nullptr) token->Detach(multi);
+    }
+  } attachment{cancel, multi};
+  if (cancel != nullptr) {
+    cancel->Attach(multi);
+    if (cancel->IsCancelled()) return CURLE_ABORTED_BY_CALLBACK;
+  }
 
   lastActivity_ = Clock::now();
   bytesMoved_ = 0;
@@ -55,8 +70,20 @@ CURLcode RequestHandle::Perform(std::chrono::milliseconds idleLimit) {
       }
     }
     if (done || running == 0) break;
+    if (cancel != nullptr && cancel->IsCancelled()) {
+      result = CURLE_ABORTED_BY_CALLBACK;
+      break;
+    }
 
     auto wait = kUnguardedPoll;
+    if (wholeLimit.count() > 0) {
+      auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+      if (spent >= wholeLimit) {
+        result = CURLE_OPERATION_TIMEDOUT;
+        break;
+      }
+      wait = std::min(wait, wholeLimit - spent);
+    }
     if (idleLimit.count() > 0 && connectionReady_) {
       auto idle =
           std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastActivity_);
@@ -64,7 +91,7 @@ CURLcode RequestHandle::Perform(std::chrono::milliseconds idleLimit) {
         result = CURLE_OPERATION_TIMEDOUT;
         break;
       }
-      wait = std::min(idleLimit - idle, kUnguardedPoll);
+      wait = std::min(idleLimit - idle, wait);
     }
     if (curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait.count()), nullptr) != CURLM_OK) {
       break;

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <memory>
 
+#include "http/CancelToken.h"
+
 namespace veltrane {
 
 // A reusable HTTP request object: the libcurl easy handle a request is set up
@@ -37,9 +39,13 @@ class RequestHandle {
   // libcurl's result. With `idleLimit` above zero the transfer is cut (as a
   // time-out) once that long has passed with no byte moving either way since
   // the connection was ready or since the last byte; the connect phase is
-  // bounded by the caller's CURLOPT_CONNECTTIMEOUT_MS. There is no limit on
-  // the whole request: an answer that keeps arriving is let through.
-  [[nodiscard]] CURLcode Perform(std::chrono::milliseconds idleLimit);
+  // bounded by the caller's CURLOPT_CONNECTTIMEOUT_MS. With `wholeLimit`
+  // above zero the whole request is cut (as a time-out) once that long has
+  // passed, however its bytes keep coming. A `cancel` token that is or
+  // becomes cancelled ends it at once with CURLE_ABORTED_BY_CALLBACK.
+  [[nodiscard]] CURLcode Perform(std::chrono::milliseconds idleLimit,
+                                 std::chrono::milliseconds wholeLimit = {},
+                                 CancelToken* cancel = nullptr);
 
  private:
   struct EasyCleanup {

@@ -15,6 +15,7 @@ struct RequestOutcome {
     kTimeout,       // a time-out ran out
     kTls,           // the TLS handshake or the certificate check failed
     kBodyTooLarge,  // the body passed the size limit
+    kCancelled,     // abandoned through its cancel token
   };
   Kind kind = Kind::kRefused;
   CURLcode curlCode = CURLE_OK;

@@ -11,8 +11,8 @@ inline constexpr int kStandardTimeoutSeconds = 15;
 // How long one request may wait in each phase. `connect` bounds name
 // resolution, the TCP connect and the TLS handshake together; `idle` bounds
 // every wait after that (sending, waiting for the answer, each pause inside
-// it). Nothing bounds the whole request: an answer that keeps arriving is let
-// through, and MaxBodyBytes bounds how long that can go on.
+// it). The whole request is bounded apart from these, by the transport's
+// RequestDeadlineSeconds.
 struct RequestTimeouts {
   std::chrono::milliseconds connect;
   std::chrono::milliseconds idle;

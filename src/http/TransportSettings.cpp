@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "http/CurlGlobal.h"
+#include "text/RegularFile.h"
 
 namespace veltrane {
 namespace {
@@ -20,6 +21,7 @@ std::shared_ptr<const std::string> caBundle;  // guarded by caMutex
 
 std::atomic<size_t> maxBodyBytes{0};
 std::atomic<int> defaultTimeoutSeconds{kStandardTimeoutSeconds};
+std::atomic<int> requestDeadlineSeconds{kStandardDeadlineSeconds};
 
 bool ReadFile(const std::string& path, std::string& out) {
   std::ifstream file(path, std::ios::binary);
@@ -54,8 +56,10 @@ bool SetExtraCaFile(const std::string& path) {
     caBundle.reset();
     return true;
   }
-  std::string extra;
-  if (!ReadFile(path, extra) || extra.find(kPemCertificate) == std::string::npos) return false;
+  std::string extra, why;
+  if (!ReadRegularFile(path, kMaxCaFileBytes, extra, why) ||
+      extra.find(kPemCertificate) == std::string::npos)
+    return false;
   std::string bundle = SystemCaBundle();
   if (!bundle.empty() && bundle.back() != '\n') bundle.push_back('\n');
   bundle += extra;
@@ -80,5 +84,12 @@ void SetDefaultTimeoutSeconds(int seconds) {
 }
 
 int DefaultTimeoutSeconds() { return defaultTimeoutSeconds.load(std::memory_order_relaxed); }
+
+void SetRequestDeadlineSeconds(int seconds) {
+  requestDeadlineSeconds.store(seconds < 1 ? kStandardDeadlineSeconds : seconds,
+                               std::memory_order_relaxed);
+}
+
+int RequestDeadlineSeconds() { return requestDeadlineSeconds.load(std::memory_order_relaxed); }
 
 }  // namespace veltrane

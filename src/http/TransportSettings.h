@@ -15,8 +15,9 @@ namespace veltrane {
 // Adds the CA certificates of the PEM file `path` to the ones the system
 // trusts (for a local test CA, or a proxy that inspects TLS). Verification
 // itself is never switched off. An empty path goes back to the system CAs
-// alone. False, with the setting unchanged, when the file cannot be read or
-// holds no certificate.
+// alone. False, with the setting unchanged, when the file is not a regular
+// file of at most kMaxCaFileBytes, cannot be read or holds no certificate.
+inline constexpr std::size_t kMaxCaFileBytes = 1 << 20;
 [[nodiscard]] bool SetExtraCaFile(const std::string& path);
 
 // The PEM bundle requests verify against: the system CAs followed by the extra
@@ -34,5 +35,11 @@ void SetMaxBodyBytes(size_t bytes);
 // goes back to 15.
 void SetDefaultTimeoutSeconds(int seconds);
 [[nodiscard]] int DefaultTimeoutSeconds();
+
+// The longest any one request may take, however its bytes keep coming: 60 s
+// unless set; a value below 1 goes back to 60.
+inline constexpr int kStandardDeadlineSeconds = 60;
+void SetRequestDeadlineSeconds(int seconds);
+[[nodiscard]] int RequestDeadlineSeconds();
 
 }  // namespace veltrane

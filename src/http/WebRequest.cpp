@@ -205,13 +205,20 @@ Outcome Run(std::string_view url, const WebRequestOptions& options, RequestHandl
 
   SetMethodAndBody(easy, method, options.bodyBytes.empty() ? options.bodyText : options.bodyBytes);
 
-  ResponseCollector collector(MaxBodyBytes());
+  size_t bodyLimit = MaxBodyBytes();
+  if (options.maxBodyBytes && (bodyLimit == 0 || *options.maxBodyBytes < bodyLimit))
+    bodyLimit = *options.maxBodyBytes;
+  ResponseCollector collector(bodyLimit);
   collector.Attach(easy);
   if (!urlUsable) return {};
   Outcome outcome;
-  const CURLcode code = handle.Perform(timeouts.idle);
+  const CURLcode code =
+      handle.Perform(timeouts.idle, std::chrono::seconds(RequestDeadlineSeconds()), options.cancel);
   outcome.result.curlCode = code;
-  outcome.result.kind = OutcomeKindOf(code, collector.OverLimit());
+  outcome.result.kind =
+      options.cancel != nullptr && options.cancel->IsCancelled() && code != CURLE_OK
+          ? RequestOutcome::Kind::kCancelled
+          : OutcomeKindOf(code, collector.OverLimit());
   if (code != CURLE_OK) return outcome;
 
   long status = 0;

@@ -69,14 +69,24 @@ struct WebRequestOptions {
   // Out: how the request ended (answered with a status, or why it failed).
   // Written whenever the other out parameters are.
   RequestOutcome* outcome = nullptr;
+  // When given, Cancel on it abandons the request at once (a failure whose
+  // outcome is kCancelled); a request started after the cancel fails at once.
+  CancelToken* cancel = nullptr;
+  // When given and smaller than MaxBodyBytes (or that is 0), the largest
+  // body this request accepts.
+  std::optional<std::size_t> maxBodyBytes{};
 };
 
 // Makes one blocking HTTP(S) request and returns the raw response body
 // (never decoded). TLS certificates are always verified; redirects follow
 // only to http and https addresses (at most 10).
 //
+// Every request ends within RequestDeadlineSeconds, however slowly its answer
+// arrives, besides the time-outs of each phase.
+//
 // Failure: any transport failure (invalid address, no connection, time-out,
-// TLS failure, a connection broken mid-answer, a body over MaxBodyBytes) gives
+// TLS failure, a connection broken mid-answer, a body over MaxBodyBytes or
+// the request's own limit, a cancel) gives
 // an empty body, empty responseHeaders and statusCode 0, and responseCookies
 // as cookie extraction and merging make them from no headers. Only when no
 // request handle can be made does it return at once, leaving every out

@@ -30,11 +30,14 @@ void FreeGlobals() {
   g.isRunning = 0;
   g.userStopped = true;
   g.runStopped.Set();
+  g.runCancel.Cancel();
+  g.closing.Cancel();
   const bool pump = OnWindowThread();
   g.taskPool.Stop(TaskPool::kStopDropQueued, 0, pump);
   // A monitor thread still in its set-up may start the pool after the stop
   // above; once it has been joined, nothing can start it again.
   JoinRunThreads(g);
+  if (g.promoThread.joinable()) g.promoThread.join();
   g.taskPool.Stop(TaskPool::kStopDropQueued, 0, pump);
   globals.reset();
 }
@@ -44,6 +47,8 @@ void StopGlobalsForExit() {
   globals->isRunning = 0;
   globals->userStopped = true;
   globals->runStopped.Set();
+  globals->runCancel.Cancel();
+  globals->closing.Cancel();
   globals->taskPool.Stop(TaskPool::kStopNoWait, 0, false);
 }
 

@@ -12,6 +12,7 @@
 #include "concurrency/TaskPool.h"
 #include "concurrency/TextQueue.h"
 #include "concurrency/WaitableEvent.h"
+#include "http/CancelToken.h"
 #include "monitor/OncePerRun.h"
 #include "monitor/RegionTable.h"
 #include "monitor/Settings.h"
@@ -64,6 +65,16 @@ struct Globals {
   // Set when the user (not an alert) stopped the run: finds made after it
   // raise no alert.
   std::atomic<bool> userStopped{false};
+  // Set by the first alert of a run that opened the browser.
+  std::atomic<bool> browserOpened{false};
+  // Abandons the requests of the run in flight: cancelled when the user stops
+  // the run, armed again at the next start.
+  CancelToken runCancel;
+  // Abandons every request when the program ends (the promotion lookup).
+  CancelToken closing;
+  // The start-up promotion lookup, off the window's thread so that neither
+  // the window nor a run waits for it; joined by FreeGlobals.
+  std::thread promoThread;
   // Notices a run gives once (a sale that starts soon), and the state of the
   // shop services; both start afresh with each run.
   OncePerRun saleNotices;

@@ -92,6 +92,8 @@ void StartRun(Globals& g) {
   // find the run already over.
   g.isRunning = 1;
   g.userStopped = false;
+  g.browserOpened = false;
+  g.runCancel.Reset();
   g.runStopped.Reset();
   g.monitorThreadDone = false;
   {
@@ -135,6 +137,7 @@ void OnStartStopClicked() {
     StartRun(g);
   } else {
     g.userStopped = true;
+    g.runCancel.Cancel();
     StopRun(g);
   }
 }

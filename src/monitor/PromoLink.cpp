@@ -9,7 +9,8 @@
 namespace veltrane {
 
 void FetchPromoLink() {
-  const Settings& settings = TheGlobals().settings;
+  Globals& g = TheGlobals();
+  const Settings& settings = g.settings;
   if (settings.promoLookupAddress.empty()) return;
   JsonDocument document;
   // The lookup answers only the shopping app: its cookie fields, in this
@@ -18,9 +19,12 @@ void FetchPromoLink() {
   std::string cookies =
       "client_type=android;app_id=161;login_mode=2;jxjpin=" + settings.promoAccountPin +
       ";tgt=" + settings.promoLoginTicket + ";qwd_chn=99;qwd_schn=1";
-  std::string body =
-      WebRequest(settings.promoLookupAddress,
-                 {.method = 0, .cookies = &cookies, .headers = "User-Agent: jxj/3.5.22"});
+  std::string body = WebRequest(settings.promoLookupAddress,
+                                {.method = 0,
+                                 .cookies = &cookies,
+                                 .headers = "User-Agent: jxj/3.5.22",
+                                 .cancel = &g.closing,
+                                 .maxBodyBytes = static_cast<size_t>(settings.jsonAnswerMaxBytes)});
   document.Parse(Utf8ToGbk(body));
   OpenAddress(document.GetText("skuInfos[0].unionUrl"));
 }

@@ -2,9 +2,13 @@
 
 #include <toml++/toml.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
+
+#include "text/RegularFile.h"
 
 namespace veltrane {
 namespace {
@@ -37,17 +41,36 @@ std::string Where(const std::string& path, const toml::source_region& source) {
   return "settings file " + path + ", line " + std::to_string(source.begin.line);
 }
 
+struct NumberKey {
+  const char* name;
+  std::int64_t Settings::*field;
+  const char* unit;
+  std::int64_t most;
+};
+
+constexpr std::array<NumberKey, 5> kNumberKeys = {{
+    {"MaxBodyBytes", &Settings::maxBodyBytes, "bytes", std::int64_t{1} << 40},
+    {"ItemPageMaxBytes", &Settings::itemPageMaxBytes, "bytes", std::int64_t{1} << 40},
+    {"JsonAnswerMaxBytes", &Settings::jsonAnswerMaxBytes, "bytes", std::int64_t{1} << 40},
+    {"PushAnswerMaxBytes", &Settings::pushAnswerMaxBytes, "bytes", std::int64_t{1} << 40},
+    {"RequestDeadlineSeconds", &Settings::requestDeadlineSeconds, "seconds", 86400},
+}};
+
 bool Apply(const std::string& path, const toml::table& table, Settings& out, std::string& error) {
   for (const auto& [key, node] : table) {
     const std::string name(key.str());
     const std::string where = Where(path, key.source());
-    if (name == "MaxBodyBytes") {
+    const NumberKey* number = nullptr;
+    for (const NumberKey& k : kNumberKeys)
+      if (name == k.name) number = &k;
+    if (number != nullptr) {
       auto value = node.value<std::int64_t>();
-      if (!node.is_integer() || !value || *value < 1) {
-        error = where + ": MaxBodyBytes must be a whole number of bytes above 0";
+      if (!node.is_integer() || !value || *value < 1 || *value > number->most) {
+        error = where + ": " + name + " must be a whole number of " + number->unit + " from 1 to " +
+                std::to_string(number->most);
         return false;
       }
-      out.maxBodyBytes = *value;
+      out.*(number->field) = *value;
       continue;
     }
     const TextKey* known = nullptr;
@@ -71,12 +94,59 @@ bool Apply(const std::string& path, const toml::table& table, Settings& out, std
   return true;
 }
 
+// The TOML library parses a dotted key or a table name by recursion, one
+// level per part, so a key of a hundred thousand parts overflows the stack.
+// The settings are a flat list of known keys: a key or table name longer or
+// deeper than any of them can be is refused before the library sees it.
+bool KeysAreShallow(const std::string& path, std::string_view text, std::string& error) {
+  constexpr std::size_t kLongestKey = 128;
+  constexpr std::size_t kDeepestKey = 4;  // dots in one key
+  std::size_t lineNumber = 0;
+  bool inLongString = false;
+  while (!text.empty()) {
+    ++lineNumber;
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    // Lines inside a multi-line string are text, not keys.
+    const bool opensOrCloses = [&] {
+      std::size_t quotes = 0;
+      for (std::string_view mark : {"\"\"\"", "\'\'\'"})
+        for (std::size_t at = line.find(mark); at != std::string_view::npos;
+             at = line.find(mark, at + 3))
+          ++quotes;
+      return quotes % 2 == 1;
+    }();
+    const bool wasInLongString = inLongString;
+    if (opensOrCloses) inLongString = !inLongString;
+    if (wasInLongString) continue;
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos || line[first] == '#') continue;
+    line.remove_prefix(first);
+    const std::string_view key =
+        line[0] == '[' ? line.substr(0, line.find(']')) : line.substr(0, line.find('='));
+    if (key.size() > kLongestKey ||
+        static_cast<std::size_t>(std::count(key.begin(), key.end(), '.')) > kDeepestKey) {
+      error = "settings file " + path + ", line " + std::to_string(lineNumber) +
+              ": a key this long or deep is no setting";
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool LoadSettingsFile(const std::string& path, Settings& settings, std::string& error) {
+  std::string text, why;
+  if (!ReadRegularFile(path, kMaxSettingsFileBytes, text, why)) {
+    error = "settings file " + path + ": cannot be read (" + why + ")";
+    return false;
+  }
+  if (!KeysAreShallow(path, text, error)) return false;
   // The TOML library reports syntax errors by throwing; nothing may escape.
   try {
-    toml::table table = toml::parse_file(path);
+    toml::table table = toml::parse(text, path);
     Settings updated = settings;
     if (!Apply(path, table, updated, error)) return false;
     settings = std::move(updated);

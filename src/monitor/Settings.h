@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -26,9 +27,22 @@ struct Settings {
   std::string caFile;
   // A response body longer than this is a failed request.
   std::int64_t maxBodyBytes = std::int64_t{32} << 20;
+  // Each kind of answer has a limit of its own, well above what the shops
+  // send and well below what would fill memory with many workers: item
+  // pages, the JSON(P) answers of the JD services, the push service's answer.
+  std::int64_t itemPageMaxBytes = std::int64_t{4} << 20;
+  std::int64_t jsonAnswerMaxBytes = std::int64_t{1} << 20;
+  std::int64_t pushAnswerMaxBytes = std::int64_t{64} << 10;
+  // The longest one request may take, however its answer trickles in.
+  std::int64_t requestDeadlineSeconds = 60;
 };
 
-// Reads a TOML settings file over the defaults. Every key must be one of the
+// Largest settings file that is read: a settings file is a few lines.
+inline constexpr std::size_t kMaxSettingsFileBytes = 1 << 20;
+
+// Reads a TOML settings file over the defaults. Only a regular file of at
+// most kMaxSettingsFileBytes is read, and a key or table name longer or
+// deeper than a setting can be is refused before the file is parsed. Every key must be one of the
 // known keys ("JdItemHost", ... as in the README): an unknown or misspelt key
 // is an error, so that a host meant for a test never silently falls back to a
 // real shop. On failure returns false and sets `error` to one line naming the

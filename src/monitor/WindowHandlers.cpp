@@ -18,7 +18,8 @@ void OnWindowCreated() {
   }
   for (const std::string& name : g.provinceNames) g.window.AddComboItem(Control::组合框1, name);
   g.window.SelectComboItem(Control::组合框1, 0);
-  FetchPromoLink();
+  // A lookup that answers slowly must hold neither the window nor a run.
+  if (!g.promoThread.joinable()) g.promoThread = std::thread(&FetchPromoLink);
 }
 
 void OnWindowDestroyed() { TheGlobals().window.EndProcess(0); }

@@ -7,7 +7,8 @@
 namespace veltrane {
 
 // Created-event handler: copies the region columns, fills the region box and
-// selects its first row (北京), then fetches the start-up promotion link.
+// selects its first row (北京), then starts fetching the start-up promotion
+// link on a thread of its own.
 void OnWindowCreated();
 
 // The window is going away: the process ends at once with exit code 0.

@@ -18,7 +18,9 @@ void AnnounceStock(const std::string& logText, const std::string& pushTitle,
                    const std::string& link) {
   Globals& g = TheGlobals();
   WriteLog(logText);
-  if (g.window.IsChecked(Control::选择框1)) {
+  // The browser opens once per run: finds by workers that were already
+  // under way when the first one ended the run still log and push.
+  if (g.window.IsChecked(Control::选择框1) && !g.browserOpened.exchange(true)) {
     OpenAddress(link);
     RequestRunStop();
     // At once, so that the monitor hands out no further pass and the pauses
@@ -36,12 +38,21 @@ void PlayAlertSound() { TheGlobals().window.PlayWav(AlertSoundWav()); }
 void SendPushMessage(const std::string& key, const std::string& pushTitle,
                      const std::string& link) {
   static const std::string kLinkCaption = SysText("购买链接：");
+  Globals& g = TheGlobals();
   const std::string url =
-      TheGlobals().settings.pushServiceHost + "/" + PercentEncode(Utf8FromGbk(key)) + ".send";
+      g.settings.pushServiceHost + "/" + PercentEncode(Utf8FromGbk(key)) + ".send";
   const std::string body = "text=" + FormEncode(Utf8FromGbk(pushTitle)) +
                            "&desp=" + FormEncode(Utf8FromGbk(kLinkCaption + link));
   RequestOutcome outcome;
-  const std::string answer = WebRequest(url, {.method = 1, .bodyText = body, .outcome = &outcome});
+  // No redirect is followed: the address and the Referer carry the key, and
+  // a redirect would hand both (and, for 307, the message) to another host.
+  const std::string answer =
+      WebRequest(url, {.method = 1,
+                       .bodyText = body,
+                       .noRedirect = true,
+                       .outcome = &outcome,
+                       .cancel = &g.runCancel,
+                       .maxBodyBytes = static_cast<std::size_t>(g.settings.pushAnswerMaxBytes)});
   std::string reason;
   if (!outcome.Succeeded()) {
     reason = FailureReason(outcome);

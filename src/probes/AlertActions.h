@@ -6,9 +6,9 @@ namespace veltrane {
 
 // The alert sequence of a probe that found an item that can be bought, on the
 // probe's worker thread: the log line, then, as the option boxes say at this
-// moment, the item page in the browser with the end of the run, the alert
-// sound, and the push message. Texts are system text. Nothing is reported:
-// a step that fails leaves the others to run.
+// moment, the item page in the browser with the end of the run (the first
+// such alert of a run only), the alert sound, and the push message. Texts are system text. Nothing
+// is reported: a step that fails leaves the others to run.
 void AnnounceStock(const std::string& logText, const std::string& pushTitle,
                    const std::string& link);
 

@@ -6,6 +6,7 @@
 #include "monitor/Globals.h"
 #include "monitor/MonitorRun.h"
 #include "probes/AlertActions.h"
+#include "probes/LogField.h"
 #include "probes/PageText.h"
 #include "probes/ServiceFailure.h"
 #include "text/Encoding.h"
@@ -48,8 +49,12 @@ void ProbeJdItem(int index) {
 
   std::string headers;
   RequestOutcome outcome;
-  std::string body = WebRequest(settings.jdItemHost + "/" + PercentEncode(itemId) + ".html?dist=jd",
-                                {.responseHeaders = &headers, .outcome = &outcome});
+  std::string body =
+      WebRequest(settings.jdItemHost + "/" + PercentEncode(itemId) + ".html?dist=jd",
+                 {.responseHeaders = &headers,
+                  .outcome = &outcome,
+                  .cancel = &g.runCancel,
+                  .maxBodyBytes = static_cast<std::size_t>(settings.itemPageMaxBytes)});
   // Only now do the headers hold the answer's charset.
   const std::string page = PageAsSystemText(std::move(body), headers);
   if (RequestFailed(health.jdItemPage, outcome)) return PauseAfterCheck();
@@ -61,12 +66,13 @@ void ProbeJdItem(int index) {
   static const std::string kOffShelf = SysText("已下柜");
   if (Contains(page, kOffShelf)) return PauseAfterCheck();
 
+  const auto jsonLimit = static_cast<std::size_t>(settings.jsonAnswerMaxBytes);
   // A failed check leaves the seller id empty; the stock service is still
   // asked, and answers without it.
   const std::string chat = Utf8ToGbk(
       WebRequest(settings.jdChatHost + "/api/checkChat?callback=jQuery1" + RandomDigits(6) +
                      "&pid=" + Query(itemId) + "&returnCharset=utf-8&_=" + UnixTimestampText(),
-                 {.outcome = &outcome}));
+                 {.outcome = &outcome, .cancel = &g.runCancel, .maxBodyBytes = jsonLimit}));
   if (!RequestFailed(health.jdChat, outcome)) health.jdChat.Answered();
   document.Parse(TextBetween(chat, "(", ")"));
   const std::string sellerId = document.GetText("venderId");
@@ -77,7 +83,7 @@ void ProbeJdItem(int index) {
       WebRequest(settings.jdStockHost + "/stock?skuId=" + Query(itemId) +
                      "&area=" + Query(areaCode) + "&venderId=" + Query(sellerId) +
                      "&buyNum=1&cat=" + Query(category) + "&callback=jQuery1" + RandomDigits(6),
-                 {.outcome = &outcome});
+                 {.outcome = &outcome, .cancel = &g.runCancel, .maxBodyBytes = jsonLimit});
   if (RequestFailed(health.jdStock, outcome)) return PauseAfterCheck();
   if (!document.Parse(JdStockAnswerAsJson(stock)) || !document.Exists("stock")) {
     static const std::string kNotJsonp = SysText("答案不是预期的 JSONP");
@@ -97,8 +103,9 @@ void ProbeJdItem(int index) {
     static const std::string kLink = SysText("\r\n购买链接：");
     static const std::string kStock = SysText("\r\n库存情况：");
     const std::string link = settings.jdItemHost + "/" + PercentEncode(itemId) + ".html";
-    AnnounceStock(kHead + name + kShipper + shipper + kLink + link + kStock + stockText, name,
-                  link);
+    AnnounceStock(kHead + LogField(name) + kShipper + LogField(shipper) + kLink + link + kStock +
+                      LogField(stockText),
+                  name, link);
   }
   PauseAfterCheck();
 }

@@ -18,6 +18,8 @@ std::string FailureReason(const RequestOutcome& outcome) {
       return SysText("答案超过大小上限");
     case Kind::kRefused:
       return SysText("请求无效");
+    case Kind::kCancelled:
+      return SysText("已取消");
     case Kind::kTransport:
       break;
   }
@@ -26,7 +28,8 @@ std::string FailureReason(const RequestOutcome& outcome) {
 
 bool RequestFailed(ServiceHealth& health, const RequestOutcome& outcome) {
   if (outcome.Succeeded()) return false;
-  health.Failed(FailureReason(outcome));
+  // A request the user's stop abandoned says nothing about the service.
+  if (outcome.kind != RequestOutcome::Kind::kCancelled) health.Failed(FailureReason(outcome));
   return true;
 }
 

@@ -13,8 +13,8 @@ class ServiceHealth;
 [[nodiscard]] std::string FailureReason(const RequestOutcome& outcome);
 
 // True when the request failed (no answer, or a status other than 2xx); the
-// service's health is then told why. A request that succeeded tells the
-// health nothing yet: only the caller knows whether the answer was usable.
+// service's health is then told why, unless a stop abandoned the request. A request that succeeded
+// tells the health nothing yet: only the caller knows whether the answer was usable.
 [[nodiscard]] bool RequestFailed(ServiceHealth& health, const RequestOutcome& outcome);
 
 }  // namespace veltrane

@@ -7,6 +7,7 @@
 #include "monitor/Globals.h"
 #include "monitor/MonitorRun.h"
 #include "probes/AlertActions.h"
+#include "probes/LogField.h"
 #include "probes/PageText.h"
 #include "probes/ServiceFailure.h"
 #include "text/Encoding.h"
@@ -36,7 +37,10 @@ void ProbeTmallItem(int index) {
   std::string body =
       WebRequest(settings.tmallMobileItemHost + "/item.htm?id=" + PercentEncode(itemId, ",") +
                      "&areaId=" + PercentEncode(areaId, ","),
-                 {.responseHeaders = &headers, .outcome = &outcome});
+                 {.responseHeaders = &headers,
+                  .outcome = &outcome,
+                  .cancel = &g.runCancel,
+                  .maxBodyBytes = static_cast<std::size_t>(settings.itemPageMaxBytes)});
   // Only now do the headers hold the answer's charset.
   const std::string page = PageAsSystemText(std::move(body), headers);
   if (RequestFailed(health, outcome)) return PauseAfterCheck();
@@ -77,7 +81,8 @@ void ProbeTmallItem(int index) {
             TextDropRight(TextAfterLast(TimestampToLocalText(std::to_string(startTime)), " "), 3);
         static const std::string kSaleAt = SysText("\r\n将于");
         static const std::string kSaleLink = SysText("开售购买链接：");
-        WriteLog(kHead + title + kSaleAt + saleTime + kSaleLink + link + kStock + quantity);
+        WriteLog(kHead + LogField(title) + kSaleAt + saleTime + kSaleLink + link + kStock +
+                 LogField(quantity));
       }
       return;
     }
@@ -85,7 +90,8 @@ void ProbeTmallItem(int index) {
   }
   if (TextToInt(quantity) > kQuantityThreshold && AlertsAllowed()) {
     static const std::string kShipper = SysText("\r\n配送方式：天猫\r\n购买链接：");
-    AnnounceStock(kHead + title + kShipper + link + kStock + quantity, title, link);
+    AnnounceStock(kHead + LogField(title) + kShipper + link + kStock + LogField(quantity), title,
+                  link);
   }
   PauseAfterCheck();
 }

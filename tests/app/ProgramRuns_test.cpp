@@ -1,6 +1,7 @@
 // The veltrane program itself, run as a child process in headless mode.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -107,6 +108,63 @@ TEST_F(ProgramRun, BadSettingsAndOptionsEndWithExitCode2) {
   EXPECT_TRUE(Has(misspelt.Output(), "line 2: unknown key \"JdStokHost\"")) << misspelt.Output();
   ChildProcess badThreads({VELTRANE_BINARY, "--headless", "--threads", "lots"}, Env());
   EXPECT_EQ(badThreads.Wait(std::chrono::seconds(10)), 2);
+}
+
+// Every shop answer and the promotion lookup trickle in, one byte a second.
+// The lookup holds neither the run (items are checked) nor the end, and
+// SIGTERM ends the program at once, not 45 s later.
+TEST_F(ProgramRun, TricklingShopsHoldNeitherTheRunNorTheEnd) {
+  ShopSimulator shop;
+  ASSERT_TRUE(shop.Start());
+  ShopFault trickle;
+  trickle.kind = ShopFaultKind::kTrickle;
+  trickle.every = std::chrono::milliseconds(1000);
+  shop.SetFault({"/promo", ""}, trickle);
+  shop.SetFault({"/stock", ""}, trickle);
+  const std::string base = shop.BaseUrl();
+  const std::string settings = WriteSettings(
+      "JdItemHost = \"" + base + "\"\nJdChatHost = \"" + base + "\"\nJdStockHost = \"" + base +
+      "\"\nTmallMobileItemHost = \"" + base + "\"\nPushServiceHost = \"" + base +
+      "\"\nPromoLookupAddress = \"" + base + "/promo\"\n");
+  ChildProcess program({VELTRANE_BINARY, "--headless", "--settings", settings, "--jd", "1,2",
+                        "--tmall", "", "--threads", "2"},
+                       Env());
+  ASSERT_TRUE(program.Started());
+  for (int i = 0; i < 500 && shop.RequestsTo("/stock").size() < 2; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(shop.RequestsTo("/stock").size(), 2u)
+      << "both items are checked while the lookup trickles";
+  ASSERT_EQ(shop.RequestsTo("/promo").size(), 1u);
+  const auto start = std::chrono::steady_clock::now();
+  program.Signal(SIGTERM);
+  EXPECT_EQ(program.Wait(std::chrono::seconds(10)), 0) << program.Output();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+TEST_F(ProgramRun, ASecondStopSignalEndsTheProgramAtOnce) {
+  ShopSimulator shop;
+  ASSERT_TRUE(shop.Start());
+  const std::string base = shop.BaseUrl();
+  const std::string settings = WriteSettings("JdItemHost = \"" + base + "\"\nJdChatHost = \"" +
+                                             base + "\"\nJdStockHost = \"" + base + "\"\n");
+  ChildProcess program({VELTRANE_BINARY, "--headless", "--settings", settings, "--jd", "1",
+                        "--tmall", "", "--interval", "0"},
+                       Env());
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(program.ReadUntil([](const std::string& out) { return Has(out, "无货"); },
+                                std::chrono::seconds(10)));
+  program.Signal(SIGTERM);
+  program.Signal(SIGTERM);
+  const int code = program.Wait(std::chrono::seconds(5));
+  EXPECT_TRUE(code == 0 || code == 128 + SIGTERM) << code;
+}
+
+TEST_F(ProgramRun, StartUpNeverWaitsOnAFileThatIsNoFile) {
+  const std::string fifo = (dir_ / "settings.fifo").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ChildProcess program({VELTRANE_BINARY, "--headless", "--settings", fifo}, Env());
+  EXPECT_EQ(program.Wait(std::chrono::seconds(5)), 2) << "a pipe with no writer blocked the start";
+  EXPECT_TRUE(Has(program.Output(), "not a regular file")) << program.Output();
 }
 
 TEST_F(ProgramRun, WindowWithoutDisplayPointsToHeadless) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -530,6 +531,80 @@ TEST_F(WebRequestTest, OutcomeSaysWhyARequestFailed) {
   }
 }
 
+// An answer that trickles in, one byte a second, never trips the time-outs
+// of a phase: only the whole-request deadline ends it.
+TEST_F(WebRequestTest, TricklingAnswerEndsAtTheDeadline) {
+  ShopFault trickle;
+  trickle.kind = ShopFaultKind::kTrickle;
+  trickle.every = std::chrono::milliseconds(200);
+  shop_->SetFault({"/echo", ""}, trickle);
+  SetRequestDeadlineSeconds(2);
+  RequestOutcome outcome;
+  const auto start = Clock::now();
+  const std::string body = WebRequest(Url("/echo"), {.timeoutSeconds = 1, .outcome = &outcome});
+  const auto took = Clock::now() - start;
+  SetRequestDeadlineSeconds(kStandardDeadlineSeconds);
+  EXPECT_TRUE(body.empty());
+  EXPECT_EQ(outcome.kind, RequestOutcome::Kind::kTimeout);
+  EXPECT_GE(took, std::chrono::milliseconds(1900));
+  EXPECT_LT(took, std::chrono::seconds(4));
+}
+
+TEST_F(WebRequestTest, ACancelAbandonsRequestsAtOnce) {
+  shop_->SetFault({"/echo", ""}, {.kind = ShopFaultKind::kHang});
+  CancelToken token;
+  std::vector<std::thread> requests;
+  std::vector<RequestOutcome> outcomes(3);
+  for (std::size_t i = 0; i < outcomes.size(); ++i)
+    requests.emplace_back([&, i] {
+      (void)WebRequest(Url("/echo"),
+                       {.timeoutSeconds = 30, .outcome = &outcomes[i], .cancel = &token});
+    });
+  ASSERT_TRUE([&] {
+    for (int i = 0; i < 500 && shop_->Requests().size() < outcomes.size(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return shop_->Requests().size() == outcomes.size();
+  }());
+  const auto start = Clock::now();
+  token.Cancel();
+  for (auto& request : requests) request.join();
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));
+  for (const RequestOutcome& outcome : outcomes)
+    EXPECT_EQ(outcome.kind, RequestOutcome::Kind::kCancelled);
+  // Until it is armed again, a request with the token does not even start.
+  shop_->ClearRequests();
+  RequestOutcome late;
+  (void)WebRequest(Url("/status/200"), {.outcome = &late, .cancel = &token});
+  EXPECT_EQ(late.kind, RequestOutcome::Kind::kCancelled);
+  EXPECT_TRUE(shop_->Requests().empty());
+  token.Reset();
+  (void)WebRequest(Url("/status/200"), {.outcome = &late, .cancel = &token});
+  EXPECT_EQ(late.status, 200);
+}
+
+TEST_F(WebRequestTest, ARequestsOwnBodyLimitIsTheSmallerOne) {
+  struct Case {
+    std::size_t global;  // 0: none
+    std::optional<std::size_t> own;
+    bool fits;  // a 4096-byte body
+  };
+  const std::vector<Case> cases = {
+      {0, std::nullopt, true}, {0, 4096, true},     {0, 4095, false},
+      {4095, 8192, false},     {8192, 4095, false}, {8192, 4096, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.global) + " / " +
+                 (c.own ? std::to_string(*c.own) : std::string("none")));
+    SetMaxBodyBytes(c.global);
+    RequestOutcome outcome;
+    const std::string body =
+        WebRequest(Url("/bytes?n=4096"), {.outcome = &outcome, .maxBodyBytes = c.own});
+    EXPECT_EQ(body.size(), c.fits ? 4096u : 0u);
+    EXPECT_EQ(outcome.kind,
+              c.fits ? RequestOutcome::Kind::kAnswered : RequestOutcome::Kind::kBodyTooLarge);
+  }
+}
+
 TEST_F(WebRequestTest, HangingServerIsCutAfterTheTimeout) {
   std::string headers = "stale";
   int status = -1;
@@ -718,8 +793,17 @@ TEST_F(WebRequestTlsTest, CertificateForAnotherNameIsRefused) {
 }
 
 TEST_F(WebRequestTlsTest, UnreadableCaFileLeavesTheSettingAlone) {
-  EXPECT_FALSE(SetExtraCaFile("/nonexistent/ca.pem"));
-  EXPECT_EQ(ExtraCaBundle(), nullptr);
+  // /dev/zero read without end (16 GB before this was bounded); a folder
+  // and a pipe are no certificate files either.
+  const std::string fifo = "/tmp/veltrane-ca-fifo-" + std::to_string(::getpid());
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path :
+       {std::string("/nonexistent/ca.pem"), std::string("/dev/zero"), std::string("/tmp"), fifo}) {
+    SCOPED_TRACE(path);
+    EXPECT_FALSE(SetExtraCaFile(path));
+    EXPECT_EQ(ExtraCaBundle(), nullptr);
+  }
+  ::unlink(fifo.c_str());
 }
 
 }  // namespace

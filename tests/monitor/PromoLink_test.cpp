@@ -32,9 +32,16 @@ class PromoLinkTest : public RunningShop, public testing::MonitorFixture {
       : RunningShop(), MonitorFixture(LookupAt(shop.BaseUrl() + path)) {}
 };
 
+// The lookup runs on a thread of its own; the tests wait for it to end.
+void WaitForTheLookup() {
+  Globals& g = TheGlobals();
+  if (g.promoThread.joinable()) g.promoThread.join();
+}
+
 TEST_F(PromoLinkTest, OpensTheLinkOnceWithTheAppIdentity) {
   ASSERT_TRUE(started);
   ASSERT_TRUE(window.WaitIdle());
+  WaitForTheLookup();
   auto requests = shop.RequestsTo("/promo");
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].Header("User-Agent"), "jxj/3.5.22");
@@ -67,11 +74,36 @@ TEST_F(PromoLinkAnswers, NoUsableAnswerOpensNothingAndTheWindowWorks) {
       void TestBody() override {}
     } fixture(LookupAt(shop.BaseUrl() + c.path));
     ASSERT_TRUE(fixture.window.WaitIdle());
+    WaitForTheLookup();
     EXPECT_TRUE(fixture.Opened().empty());
     fixture.Click();
     EXPECT_EQ(fixture.Caption(), SysText("停止")) << "the window stays usable";
     EXPECT_TRUE(fixture.ClickToStop());
   }
+}
+
+// A lookup that trickles in holds neither the window nor a run, and the
+// end of the program abandons it.
+TEST_F(PromoLinkAnswers, ASlowLookupHoldsNothing) {
+  ASSERT_TRUE(started);
+  ShopFault trickle;
+  trickle.kind = ShopFaultKind::kTrickle;
+  trickle.every = std::chrono::milliseconds(1000);
+  shop.SetFault({"/promo", ""}, trickle);
+  const auto start = std::chrono::steady_clock::now();
+  {
+    struct Fixture : testing::MonitorFixture {
+      explicit Fixture(Settings s) : MonitorFixture(std::move(s)) {}
+      void TestBody() override {}
+    } fixture(LookupAt(shop.BaseUrl() + "/promo"));
+    ASSERT_TRUE(fixture.window.WaitIdle());
+    fixture.SetText(Control::编辑框1, "11");
+    fixture.Click();
+    EXPECT_TRUE(testing::Recorder().WaitStarted(3)) << "the run checks items meanwhile";
+    EXPECT_TRUE(fixture.ClickToStop());
+    EXPECT_EQ(shop.RequestsTo("/promo").size(), 1u);
+  }  // the program's end
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
 }
 
 TEST(PromoLinkSettings, EmptyAddressMakesNoRequest) {
@@ -81,6 +113,7 @@ TEST(PromoLinkSettings, EmptyAddressMakesNoRequest) {
     void TestBody() override {}
   } fixture;
   ASSERT_TRUE(fixture.window.WaitIdle());
+  WaitForTheLookup();
   EXPECT_TRUE(shop.Requests().empty());
   EXPECT_TRUE(fixture.Opened().empty());
 }

@@ -1,6 +1,7 @@
 #include "monitor/Settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -77,6 +78,63 @@ TEST_F(SettingsFile, BadFilesAreErrorsNamingFileAndLine) {
     EXPECT_NE(error.find(c.errorPart), std::string::npos) << error;
     EXPECT_EQ(s.jdItemHost, "kept") << "a failed load changes nothing";
   }
+}
+
+// Files written to hurt: each is refused with a message, none may crash the
+// program (the deep key overflowed the parser's stack) or read without end.
+TEST_F(SettingsFile, HostileFilesAreRefusedWithoutHarm) {
+  std::string deepTable = "[";
+  for (int i = 0; i < 100000; ++i) deepTable += i ? ".a" : "a";
+  deepTable += "]\n";
+  std::string deepKey;
+  for (int i = 0; i < 100000; ++i) deepKey += i ? ".a" : "a";
+  deepKey += " = 1\n";
+  const std::string nestedArrays = "JdItemHost = " + std::string(100000, '[') + "\n";
+  const std::string nestedTables = "JdItemHost = " + std::string(100000, '{') + "\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* errorPart;
+  };
+  const std::vector<Case> cases = {
+      {"table name of 100000 parts", deepTable, "line 1: a key this long or deep is no setting"},
+      {"dotted key of 100000 parts", "\n" + deepKey, "line 2: a key this long or deep"},
+      {"key of 200 characters", std::string(200, 'k') + " = 1\n", "line 1: a key this long"},
+      {"arrays nested 100000 deep", nestedArrays, "line 1"},
+      {"tables nested 100000 deep", nestedTables, "line 1"},
+      {"over a megabyte", "# " + std::string(kMaxSettingsFileBytes, 'x') + "\n",
+       "larger than 1048576 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Settings s;
+    std::string error;
+    EXPECT_FALSE(LoadSettingsFile(Write(c.text), s, error));
+    EXPECT_NE(error.find(c.errorPart), std::string::npos) << error.substr(0, 200);
+  }
+  // A key that only looks deep inside a multi-line text is no key.
+  Settings s;
+  std::string error;
+  EXPECT_TRUE(
+      LoadSettingsFile(Write("PromoAccountPin = \"\"\"\n[a.b.c.d.e.f.g]\n\"\"\"\n"), s, error))
+      << error;
+}
+
+TEST_F(SettingsFile, OnlyARegularFileIsRead) {
+  for (const char* path : {"/dev/zero", "/dev/null", "/tmp"}) {
+    SCOPED_TRACE(path);
+    Settings s;
+    std::string error;
+    EXPECT_FALSE(LoadSettingsFile(path, s, error));
+    EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+  }
+  // A pipe nobody writes to: refused at once rather than waited on.
+  const std::string fifo = (dir_ / "fifo").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  Settings s;
+  std::string error;
+  EXPECT_FALSE(LoadSettingsFile(fifo, s, error));
+  EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
 }
 
 TEST_F(SettingsFile, MissingFileIsAnError) {

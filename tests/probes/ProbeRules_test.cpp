@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "ShopRunFixture.h"
+#include "probes/LogField.h"
 #include "text/TimeUtilities.h"
 
 namespace veltrane {
@@ -185,10 +186,11 @@ TEST_F(ProbeRules, AFailingServiceIsNamedOnceAndAgainWhenItRecovers) {
     const std::size_t before = LogMessages().size();
     Watch(c.jd, c.tmall);
     ASSERT_TRUE(WaitForLog(c.line));
-    // Many more failing checks: still one line.
-    const std::size_t seen = shop.RequestCount();
-    ASSERT_TRUE(WaitForLog("无货", CountLog("无货") + 3));
-    EXPECT_GT(shop.RequestCount(), seen + 2);
+    // Several more failing checks: still one line.
+    const std::uint64_t seen = shop.RequestCount();
+    for (int i = 0; i < 1000 && shop.RequestCount() < seen + 4; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GE(shop.RequestCount(), seen + 4);
     EXPECT_EQ(CountLog(c.line), 1u);
     shop.ClearFaults();
     ASSERT_TRUE(WaitForLog(c.recovered));
@@ -266,6 +268,82 @@ TEST_F(ProbeRules, AFailedPushIsNamedWithoutTheKey) {
       EXPECT_EQ(pushLines, std::vector<std::string>{c.line});
     }
   }
+}
+
+TEST_F(ProbeRules, AStopAbandonsAnswersThatTrickleIn) {
+  ASSERT_TRUE(started);
+  ShopFault trickle;
+  trickle.kind = ShopFaultKind::kTrickle;
+  trickle.every = std::chrono::milliseconds(1000);
+  FaultScope everything;
+  shop.SetFault(everything, trickle);
+  SetText(Control::编辑框4, "4");
+  Watch("61\r\n62", "63\r\n64");
+  ASSERT_TRUE(WaitForRequests("/", 4));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const auto before = Clock::now();
+  Click();
+  ASSERT_TRUE(WaitForCaption("开始"));
+  EXPECT_LT(Clock::now() - before, std::chrono::seconds(1));
+  for (const std::string& m : LogMessages())
+    EXPECT_EQ(m.find("失败"), std::string::npos) << "a stop is no failure of the shop: " << m;
+}
+
+TEST_F(ProbeRules, ThePushFollowsNoRedirect) {
+  ASSERT_TRUE(started);
+  JdItemState item;
+  item.name = "推送跳转";
+  item.inStock = true;
+  shop.SetJdItem("95", item);
+  model.SetChecked(Control::选择框3, true);
+  SetText(Control::编辑框5, "SCTkey");
+  SetText(Control::编辑框3, "60000");
+  SetText(Control::编辑框4, "1");
+  ShopFault redirect;
+  redirect.kind = ShopFaultKind::kRedirect;
+  redirect.status = 307;
+  redirect.location = shop.BaseUrl() + "/echo/elsewhere";
+  shop.SetFault({"/SCTkey.send", ""}, redirect);
+  Watch("95", "");
+  ASSERT_TRUE(WaitForLog("微信推送失败（HTTP 307）"));
+  EXPECT_TRUE(shop.RequestsTo("/echo").empty()) << "neither key nor message went elsewhere";
+}
+
+TEST_F(ProbeRules, TheBrowserOpensOncePerRun) {
+  ASSERT_TRUE(started);
+  std::string ids;
+  for (int i = 0; i < 8; ++i) {
+    JdItemState item;
+    item.name = "同时有货" + std::to_string(i);
+    item.inStock = true;
+    shop.SetJdItem(std::to_string(200 + i), item);
+    ids += (i ? "\r\n" : "") + std::to_string(200 + i);
+  }
+  shop.SetLatency(std::chrono::milliseconds(100));  // the eight checks overlap
+  model.SetChecked(Control::选择框1, true);
+  SetText(Control::编辑框4, "8");
+  Watch(ids.c_str(), "");
+  ASSERT_TRUE(WaitForCaption("开始"));
+  ASSERT_TRUE(WaitForLog("京东："));
+  EXPECT_EQ(Opened().size(), 1u);
+}
+
+TEST_F(ProbeRules, ShopTextCannotForgeALogLine) {
+  ASSERT_TRUE(started);
+  TmallItemState item;
+  item.title = "好物\r\n12:00:00：京东：商品名：伪造\x1b]0;owned\x07" + std::string(100000, 'x');
+  item.quantity = 10;
+  shop.SetTmallItem("96", item);
+  Watch("", "96");
+  ASSERT_TRUE(WaitForLog("天猫："));
+  const std::string line = LogStartingWith("天猫：")[0];
+  const std::string head = "天猫：商品名：好物  12:00:00：京东：商品名：伪造 ]0;owned ";
+  ASSERT_EQ(line.rfind(head, 0), 0u) << line.substr(0, 200);
+  const std::size_t fieldEnd = line.find("\r\n配送方式：");
+  ASSERT_NE(fieldEnd, std::string::npos);
+  EXPECT_EQ(line.substr(fieldEnd - 3, 3), "…");
+  EXPECT_LE(fieldEnd, std::string("天猫：商品名：").size() + 3 * kLogFieldCharacters);
+  EXPECT_TRUE(LogStartingWith("京东：").empty());
 }
 
 }  // namespace

@@ -13,8 +13,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -196,16 +196,14 @@ TEST_F(StopRightAfterStart, HandsNothingOutAndLeavesNoWorker) {
     testing::Recorder().Reset(true);
     // Both clicks in one go: the window's thread runs the stop right after
     // the start, before the new monitor thread gets far.
-    OnWindowThread([] {
+    TaskPool::State atStop = TaskPool::kStopped;
+    OnWindowThread([&atStop, &g] {
       OnStartStopClicked();
+      atStop = g.taskPool.GetState();
       OnStartStopClicked();
     });
-    if (Caption() != SysText("开始")) {
-      // The stop found the pool starting: an ordinary stop, not the case
-      // looked for.
-      ASSERT_TRUE(ClickToStop());
-      continue;
-    }
+    ASSERT_TRUE(WaitForCaption("开始"));
+    if (atStop != TaskPool::kStopped) continue;  // an ordinary stop, not the case looked for
     ++stopsBeforeThePool;
     const auto until = Clock::now() + kCycleLimit;
     while (!g.monitorThreadDone && Clock::now() < until)

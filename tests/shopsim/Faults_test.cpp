@@ -122,7 +122,7 @@ TEST_F(FaultsTest, EndlessBodyStreamsUntilTheClientLeaves) {
 }
 
 TEST_F(FaultsTest, StopReleasesHungAndSlowAnswers) {
-  simulator_.SetFault({"/stock", ""}, {ShopFaultKind::kHang});
+  simulator_.SetFault({"/stock", ""}, {.kind = ShopFaultKind::kHang});
   std::vector<RawAnswer> answers(3);
   std::vector<std::thread> clients;
   const std::vector<std::string> targets = {"/stock?skuId=1", "/fault/hang", "/slow?ms=600000"};
@@ -140,8 +140,8 @@ TEST_F(FaultsTest, StopReleasesHungAndSlowAnswers) {
 }
 
 TEST_F(FaultsTest, FaultScopesPickPathAndItem) {
-  simulator_.SetFault({"", "100"}, {ShopFaultKind::kHttpError, {}, 503});
-  simulator_.SetFault({"/item.htm", ""}, {ShopFaultKind::kHttpError, {}, 502});
+  simulator_.SetFault({"", "100"}, {.kind = ShopFaultKind::kHttpError, .status = 503});
+  simulator_.SetFault({"/item.htm", ""}, {.kind = ShopFaultKind::kHttpError, .status = 502});
   struct Case {
     std::string target;
     std::string status;

@@ -121,6 +121,11 @@ void AdminEndpoints::Handle(ShopState& state, const RecordedRequest& request,
     if (ReadNumber(parsed, "delay", number, failure))
       fault.delay = std::chrono::milliseconds(number);
     if (ReadNumber(parsed, "status", number, failure)) fault.status = static_cast<int>(number);
+    if (ReadNumber(parsed, "every", number, failure))
+      fault.every = std::chrono::milliseconds(number);
+    if (ReadNumber(parsed, "bytes", number, failure))
+      fault.bodyBytes = static_cast<std::size_t>(number);
+    fault.location = parsed.get_param_value("location");
     if (failure.empty()) {
       state.SetFault({parsed.get_param_value("path"), parsed.get_param_value("item")}, fault);
     }

@@ -64,6 +64,23 @@ void StreamForever(ConnectionStream& connection, StopSignal& stop) {
   connection.Abort(false);
 }
 
+// The whole answer announced, then its body one byte at a time: a client
+// that only bounds the silence between bytes never gives up.
+void Trickle(httplib::Response& response, ConnectionStream& connection, StopSignal& stop,
+             std::chrono::milliseconds every) {
+  const std::string body = response.body.empty() ? TestEndpoints::Filler(64) : response.body;
+  const int status = response.status <= 0 ? 200 : response.status;
+  connection.WriteRaw("HTTP/1.1 " + std::to_string(status) + " " + Reason(status) +
+                      "\r\nContent-Type: " + ContentTypeOf(response) +
+                      "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n");
+  for (char byte : body) {
+    if (stop.WaitFor(every) || connection.PeerGone() ||
+        !connection.WriteRaw(std::string_view(&byte, 1)))
+      break;
+  }
+  connection.Abort(false);
+}
+
 void SpoilGbk(httplib::Response& response) {
   // 0xFF never starts a GBK character, 0x81 0x7F is a lead byte with an
   // impossible trail, and a lone lead byte ends the text.
@@ -90,6 +107,9 @@ std::optional<ShopFaultKind> FaultInjector::KindNamed(std::string_view name) {
   }
   if (name == "invalid-gbk") return ShopFaultKind::kInvalidGbk;
   if (name == "endless") return ShopFaultKind::kEndlessBody;
+  if (name == "redirect") return ShopFaultKind::kRedirect;
+  if (name == "trickle") return ShopFaultKind::kTrickle;
+  if (name == "padded") return ShopFaultKind::kPaddedBody;
   return std::nullopt;
 }
 
@@ -134,6 +154,17 @@ void FaultInjector::Apply(const ShopFault& fault, httplib::Response& response,
       return;
     case ShopFaultKind::kEndlessBody:
       StreamForever(connection, stop);
+      return;
+    case ShopFaultKind::kRedirect:
+      response.status = fault.status >= 300 && fault.status <= 399 ? fault.status : 302;
+      response.set_header("Location", fault.location);
+      response.set_content("moved\n", "text/plain");
+      return;
+    case ShopFaultKind::kTrickle:
+      Trickle(response, connection, stop, fault.every);
+      return;
+    case ShopFaultKind::kPaddedBody:
+      if (response.body.size() < fault.bodyBytes) response.body.resize(fault.bodyBytes, ' ');
       return;
   }
 }

@@ -21,7 +21,8 @@ class FaultInjector {
                     ConnectionStream& connection, StopSignal& stop);
   // The fault named by a /fault/NAME path or an admin request ("hang",
   // "reset", "close", "500" or "status", "garbage", "garbage-body",
-  // "truncated", "invalid-gbk", "endless", "none"); nullopt for other names.
+  // "truncated", "invalid-gbk", "endless", "redirect", "trickle", "padded",
+  // "none"); nullopt for other names.
   [[nodiscard]] static std::optional<ShopFaultKind> KindNamed(std::string_view name);
 };
 

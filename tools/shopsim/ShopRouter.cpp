@@ -197,8 +197,9 @@ void ShopRouter::Route(const RecordedRequest& request, const httplib::Request& p
     TestEndpoints::Status(request, response);
   } else if (path == "/slow") {
     response.set_content("slow\n", "text/plain");
-    pathFault = ShopFault{ShopFaultKind::kNone,
-                          std::chrono::milliseconds(MillisecondsOf(parsed.get_param_value("ms")))};
+    ShopFault slow;
+    slow.delay = std::chrono::milliseconds(MillisecondsOf(parsed.get_param_value("ms")));
+    pathFault = slow;
   } else if (path.starts_with("/fault/")) {
     const std::string name = path.substr(7);
     const auto kind = FaultInjector::KindNamed(name);
@@ -221,7 +222,9 @@ void ShopRouter::Route(const RecordedRequest& request, const httplib::Request& p
               name + "\"}",
           "application/json");
     }
-    pathFault = ShopFault{*kind};
+    ShopFault fault;
+    fault.kind = *kind;
+    pathFault = fault;
   } else {
     response.status = 404;
     response.set_content("not found\n", "text/plain");

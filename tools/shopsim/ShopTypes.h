@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -63,12 +64,18 @@ enum class ShopFaultKind {
   kTruncatedBody,       // 200 with the first half of the normal body (a valid exchange)
   kInvalidGbk,          // 200 with the normal body spoilt by bytes that are not GBK
   kEndlessBody,         // 200, chunked, streams until the client closes or Stop()
+  kRedirect,            // ShopFault::status (3xx) with Location: ShopFault::location
+  kTrickle,             // the normal answer, one body byte every ShopFault::every
+  kPaddedBody,          // the normal body followed by spaces up to ShopFault::bodyBytes
 };
 
 struct ShopFault {
   ShopFaultKind kind = ShopFaultKind::kNone;
-  std::chrono::milliseconds delay{0};  // waited before the fault or the answer
-  int status = 500;                    // for kHttpError
+  std::chrono::milliseconds delay{0};     // waited before the fault or the answer
+  int status = 500;                       // for kHttpError and kRedirect
+  std::string location{};                 // for kRedirect
+  std::chrono::milliseconds every{1000};  // for kTrickle
+  std::size_t bodyBytes = 0;              // for kPaddedBody
 };
 
 // Which requests a fault applies to: those whose path starts with pathPrefix

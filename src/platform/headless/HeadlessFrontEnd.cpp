@@ -1,9 +1,11 @@
 #include "platform/headless/HeadlessFrontEnd.h"
 
-#include <pthread.h>
-#include <signal.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -12,18 +14,29 @@
 #include "monitor/HeadlessWindowSystem.h"
 #include "monitor/MonitorRun.h"
 #include "monitor/WindowHandlers.h"
+#include "platform/headless/StopSignals.h"
 #include "text/Encoding.h"
 
 namespace veltrane {
 namespace {
 
+// A log line on standard output: CR LF becomes LF, and no other control
+// character reaches the terminal (C0, DEL and the C1 range become spaces),
+// whatever a line holds.
 void PrintLine(std::FILE* out, const std::string& systemText) {
   std::string utf8 = Utf8FromGbk(systemText);
   std::string line;
   line.reserve(utf8.size() + 1);
   for (std::size_t i = 0; i < utf8.size(); ++i) {
-    if (utf8[i] == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n') continue;
-    line.push_back(utf8[i]);
+    const auto byte = static_cast<unsigned char>(utf8[i]);
+    if (byte == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n') continue;
+    if (byte == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) >= 0x80 &&
+        static_cast<unsigned char>(utf8[i + 1]) <= 0x9F) {
+      line.push_back(' ');
+      ++i;
+      continue;
+    }
+    line.push_back((byte < 0x20 && byte != '\n') || byte == 0x7F ? ' ' : utf8[i]);
   }
   line.push_back('\n');
   std::fwrite(line.data(), 1, line.size(), out);
@@ -80,14 +93,6 @@ class HeadlessEvents final : public WindowEvents, public WindowModel::Listener {
 }  // namespace
 
 int RunHeadlessFrontEnd(const HeadlessRun& run) {
-  // The signals are taken by one thread with sigwait, never by a handler:
-  // the stop they ask for must run on the window's thread.
-  sigset_t stopSignals, oldMask;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGINT);
-  sigaddset(&stopSignals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, &oldMask);
-
   WindowModel model;
   HeadlessWindowSystem window(model);
   window.SetCanvasPrinter([out = run.out](const std::string& line) { PrintLine(out, line); });
@@ -103,19 +108,25 @@ int RunHeadlessFrontEnd(const HeadlessRun& run) {
   bool done = false;
   auto stopAndQuit = [&] { window.PostToWindowThread([&events] { events.StopAndQuit(); }); };
 
+  // A stop signal is only noted by its handler; the stop it asks for runs on
+  // the window's thread, posted from here.
+  int quitPipe[2] = {-1, -1};
+  if (pipe2(quitPipe, O_CLOEXEC) != 0) quitPipe[0] = quitPipe[1] = -1;
   std::thread signalWatcher([&] {
-    const timespec slice{0, 100'000'000};
+    pollfd watched[2] = {{StopSignalFd(), POLLIN, 0}, {quitPipe[0], POLLIN, 0}};
     for (;;) {
-      {
-        std::lock_guard lock(doneMutex);
-        if (done) return;
+      if (poll(watched, 2, -1) < 0) {
+        if (errno == EINTR) continue;
+        return;
       }
-      if (sigtimedwait(&stopSignals, nullptr, &slice) > 0) {
+      if (watched[1].revents != 0) return;
+      if (watched[0].revents != 0) {
         stopAndQuit();
         return;
       }
     }
   });
+  StopSignalsReady();
   std::thread timer([&] {
     if (!run.runForSeconds) return;
     std::unique_lock lock(doneMutex);
@@ -130,12 +141,14 @@ int RunHeadlessFrontEnd(const HeadlessRun& run) {
     done = true;
   }
   doneChanged.notify_all();
+  if (quitPipe[1] >= 0) (void)!write(quitPipe[1], "q", 1);
   timer.join();
   signalWatcher.join();
+  for (int end : quitPipe)
+    if (end >= 0) close(end);
   model.SetListener(nullptr);
   FreeGlobals();
   InstallMessagePump(nullptr);
-  pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
   return code;
 }
 

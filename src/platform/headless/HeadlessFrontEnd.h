@@ -26,10 +26,10 @@ struct HeadlessRun {
 };
 
 // Runs the program without a window until the run ends: on SIGINT or SIGTERM
-// (which run the stop branch first), when an alert that opens the browser
-// stops the run, or after runForSeconds. Makes and frees the process-wide
-// objects itself. Returns the exit code (0). Call from the main thread, with
-// no other thread of the program running.
+// (which run the stop branch first; see StopSignals.h), when an alert that
+// opens the browser stops the run, or after runForSeconds. Makes and frees
+// the process-wide objects itself. Returns the exit code (0). Call from the
+// main thread.
 int RunHeadlessFrontEnd(const HeadlessRun& run);
 
 }  // namespace veltrane

@@ -1,0 +1,14 @@
+#include "app/SecretProtection.h"
+
+#include <sys/prctl.h>
+
+namespace veltrane {
+
+bool HoldsSecrets(const AppOptions& options, const Settings& settings) {
+  return !options.headless || (options.presets.pushKey && !options.presets.pushKey->empty()) ||
+         !settings.promoAccountPin.empty() || !settings.promoLoginTicket.empty();
+}
+
+bool ProtectSecretsFromDumps() { return prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) == 0; }
+
+}  // namespace veltrane

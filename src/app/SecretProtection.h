@@ -1,0 +1,18 @@
+#pragma once
+
+#include "app/AppOptions.h"
+#include "monitor/Settings.h"
+
+namespace veltrane {
+
+// Whether this program start holds a secret in memory, or may come to: the
+// window (the push key can be typed at any time), a push key given on the
+// command line or in a file, or the promotion account values.
+[[nodiscard]] bool HoldsSecrets(const AppOptions& options, const Settings& settings);
+
+// Makes the process non-dumpable: no core file, and no other process of the
+// same user can read its memory or attach to it, so a secret it holds stays
+// in it. True when that took effect.
+bool ProtectSecretsFromDumps();
+
+}  // namespace veltrane
