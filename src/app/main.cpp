@@ -1,6 +1,8 @@
 // veltrane: the program's entry. Chooses the front end (window or headless),
 // reads the settings and hands the probes to the monitoring run.
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -15,6 +17,8 @@
 
 namespace {
 
+constexpr int kLargeBufferBytes = 256 * 1024;
+
 bool HaveDisplay() {
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
     const char* value = std::getenv(name);
@@ -27,6 +31,11 @@ bool HaveDisplay() {
 
 int main(int argc, char** argv) {
   using namespace veltrane;
+  // Shop answers of megabytes come and go on every worker. glibc would raise
+  // its mmap threshold after the first such buffer is freed and serve the
+  // next ones from per-thread arenas that keep the memory; a fixed threshold
+  // keeps every large buffer mapped on its own and given back when freed.
+  (void)mallopt(M_MMAP_THRESHOLD, kLargeBufferBytes);
   ParsedCommandLine parsed = ParseCommandLine(argc, argv);
   if (!parsed.run) {
     std::fputs(parsed.message.c_str(), parsed.exitCode == 0 ? stdout : stderr);

@@ -16,6 +16,7 @@ constexpr size_t kStopTransfer = 0;
 ResponseCollector::ResponseCollector(size_t maxBodyBytes) : maxBodyBytes_(maxBodyBytes) {}
 
 void ResponseCollector::Attach(CURL* easy) {
+  easy_ = easy;
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &ResponseCollector::OnBody);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &ResponseCollector::OnHeader);
@@ -46,6 +47,18 @@ size_t ResponseCollector::OnBody(char* data, size_t size, size_t count, void* se
     return kStopTransfer;
   }
   try {
+    if (collector->body_.empty()) {
+      // An answer that announces its length is held in one allocation of
+      // that size, not grown by doubling (which at the limit holds twice
+      // the answer while it copies).
+      curl_off_t announced = -1;
+      if (curl_easy_getinfo(collector->easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) ==
+              CURLE_OK &&
+          announced > 0 &&
+          (collector->maxBodyBytes_ == 0 ||
+           static_cast<size_t>(announced) <= collector->maxBodyBytes_))
+        collector->body_.reserve(static_cast<size_t>(announced));
+    }
     collector->body_.append(data, bytes);
   } catch (...) {
     return kStopTransfer;

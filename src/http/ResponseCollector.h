@@ -38,6 +38,7 @@ class ResponseCollector {
   void AddHeaderLine(std::string_view line);
 
   size_t maxBodyBytes_;
+  CURL* easy_ = nullptr;
   bool overLimit_ = false;
   std::string body_;
   std::vector<std::string> headerLines_;

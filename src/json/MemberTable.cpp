@@ -1,6 +1,8 @@
 #include "json/MemberTable.h"
 
+#include <array>
 #include <cstring>
+#include <random>
 
 #include "json/JsonPool.h"
 #include "json/NodeRecord.h"
@@ -8,6 +10,45 @@
 namespace veltrane {
 
 namespace {
+
+uint64_t RotateLeft(uint64_t value, int bits) { return (value << bits) | (value >> (64 - bits)); }
+
+void SipRound(uint64_t& v0, uint64_t& v1, uint64_t& v2, uint64_t& v3) {
+  v0 += v1;
+  v1 = RotateLeft(v1, 13) ^ v0;
+  v0 = RotateLeft(v0, 32);
+  v2 += v3;
+  v3 = RotateLeft(v3, 16) ^ v2;
+  v0 += v3;
+  v3 = RotateLeft(v3, 21) ^ v0;
+  v2 += v1;
+  v1 = RotateLeft(v1, 17) ^ v2;
+  v2 = RotateLeft(v2, 32);
+}
+
+// SipHash-1-3 of the key's UTF-16LE bytes: a keyed hash, so that nobody who
+// does not know the key can pick keys that share a chain.
+uint64_t SipHash13(const std::array<uint64_t, 2>& k, std::u16string_view key) {
+  uint64_t v0 = k[0] ^ 0x736f6d6570736575ull, v1 = k[1] ^ 0x646f72616e646f6dull;
+  uint64_t v2 = k[0] ^ 0x6c7967656e657261ull, v3 = k[1] ^ 0x7465646279746573ull;
+  const uint64_t byteCount = key.size() * 2;
+  auto block = [&](uint64_t m) {
+    v3 ^= m;
+    SipRound(v0, v1, v2, v3);
+    v0 ^= m;
+  };
+  size_t i = 0;
+  for (; i + 4 <= key.size(); i += 4)
+    block(uint64_t{key[i]} | uint64_t{key[i + 1]} << 16 | uint64_t{key[i + 2]} << 32 |
+          uint64_t{key[i + 3]} << 48);
+  uint64_t last = byteCount << 56;
+  for (int shift = 0; i < key.size(); ++i, shift += 16) last |= uint64_t{key[i]} << shift;
+  block(last);
+  v2 ^= 0xFF;
+  for (int round = 0; round < 3; ++round) SipRound(v0, v1, v2, v3);
+  return v0 ^ v1 ^ v2 ^ v3;
+}
+
 struct TableWithSlots {
   MemberTable table;
   NodeRecord* buckets[MemberTable::kInitialBuckets];
@@ -28,19 +69,12 @@ bool SameKey(const NodeRecord* member, std::u16string_view key, int32_t hash) {
 }  // namespace
 
 int32_t KeyHash(std::u16string_view key) {
-  // Two bytes per unit make h * 961 + high * 31 + low; four units at a time
-  // keep the multiply chain short.
-  auto weight = [](uint32_t unit) { return (unit >> 8) * 31 + (unit & 0xFF); };
-  constexpr uint32_t p1 = 961, p2 = p1 * p1, p3 = p2 * p1, p4 = p3 * p1;
-  uint32_t h = 0;
-  size_t k = key.size();
-  while (k >= 4) {
-    h = h * p4 + weight(key[k - 1]) * p3 + weight(key[k - 2]) * p2 + weight(key[k - 3]) * p1 +
-        weight(key[k - 4]);
-    k -= 4;
-  }
-  while (k-- > 0) h = h * p1 + weight(key[k]);
-  return static_cast<int32_t>(h);
+  static const std::array<uint64_t, 2> seed = [] {
+    std::random_device random;
+    auto word = [&random] { return (uint64_t{random()} << 32) | random(); };
+    return std::array<uint64_t, 2>{word(), word()};
+  }();
+  return static_cast<int32_t>(SipHash13(seed, key));
 }
 
 const size_t MemberTable::kRecordSize = sizeof(TableWithSlots);

@@ -65,7 +65,10 @@ struct MemberTable {
   bool Grow();
 };
 
-// Hash of a key: its UTF-16LE bytes from the last to the first, h = h*31 + byte.
+// Hash of a key: SipHash-1-3 of its UTF-16LE bytes under a key drawn at
+// random once per process. The documents' keys come from the shops; with a
+// fixed hash a shop could send keys that all share one chain and make one
+// answer cost minutes. Any thread.
 [[nodiscard]] int32_t KeyHash(std::u16string_view key);
 
 }  // namespace veltrane

@@ -58,6 +58,11 @@ void ProbeTmallItem(int index) {
     health.Failed(kNoData);
     return PauseAfterCheck();
   }
+  if (cut.size() > kMaxItemDataBytes) {
+    static const std::string kTooLarge = SysText("商品数据过大");
+    health.Failed(kTooLarge);
+    return PauseAfterCheck();
+  }
   health.Answered();
   std::string data = RemoveBlankLines(cut);
   TrimSpacesInPlace(data);

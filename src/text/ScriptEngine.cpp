@@ -2,9 +2,12 @@
 
 #include <duktape.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csetjmp>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "text/Encoding.h"
@@ -75,6 +78,46 @@ struct ScriptEngine::Heap {
   duk_context* ctx = nullptr;
   std::jmp_buf* exitPoint = nullptr;
   bool broken = false;
+  // Bytes the heap holds now; an allocation that would pass kHeapBudgetBytes
+  // fails, which the engine reports as an error of the script that asked.
+  size_t used = 0;
+
+  // Each block carries its size in front of it, so that frees and
+  // reallocations can keep the count.
+  static constexpr size_t kHeader = alignof(std::max_align_t);
+
+  static void* Allocate(void* udata, duk_size_t size) {
+    auto* heap = static_cast<Heap*>(udata);
+    if (size > kHeapBudgetBytes - std::min(heap->used, kHeapBudgetBytes)) return nullptr;
+    auto* block = static_cast<unsigned char*>(std::malloc(kHeader + size));
+    if (block == nullptr) return nullptr;
+    std::memcpy(block, &size, sizeof size);
+    heap->used += size;
+    return block + kHeader;
+  }
+  static void* Reallocate(void* udata, void* pointer, duk_size_t size) {
+    if (pointer == nullptr) return Allocate(udata, size);
+    auto* heap = static_cast<Heap*>(udata);
+    auto* block = static_cast<unsigned char*>(pointer) - kHeader;
+    size_t old = 0;
+    std::memcpy(&old, block, sizeof old);
+    if (size > old && size - old > kHeapBudgetBytes - std::min(heap->used, kHeapBudgetBytes))
+      return nullptr;
+    auto* moved = static_cast<unsigned char*>(std::realloc(block, kHeader + size));
+    if (moved == nullptr) return nullptr;
+    std::memcpy(moved, &size, sizeof size);
+    heap->used = heap->used - old + size;
+    return moved + kHeader;
+  }
+  static void Free(void* udata, void* pointer) {
+    if (pointer == nullptr) return;
+    auto* heap = static_cast<Heap*>(udata);
+    auto* block = static_cast<unsigned char*>(pointer) - kHeader;
+    size_t old = 0;
+    std::memcpy(&old, block, sizeof old);
+    heap->used -= old;
+    std::free(block);
+  }
 
   Heap() { Guarded(this, &CreateWork, nullptr); }
   ~Heap() {
@@ -111,7 +154,7 @@ struct ScriptEngine::Heap {
   }
 
   static void CreateWork(Heap* heap, void*) {
-    heap->ctx = duk_create_heap(nullptr, nullptr, nullptr, heap, &OnFatal);
+    heap->ctx = duk_create_heap(&Allocate, &Reallocate, &Free, heap, &OnFatal);
   }
   static void DestroyWork(Heap* heap, void*) {
     duk_destroy_heap(heap->ctx);

@@ -30,7 +30,9 @@ namespace veltrane {
 // (every later call fails at once) and its heap is left allocated, because a
 // heap that hit a fatal error is in no state to be torn down.
 // There is no execution time limit: a script that loops for ever holds the
-// calling thread (the engine as packaged has no time-out hook).
+// calling thread (the engine as packaged has no time-out hook). Memory is
+// bounded: a heap holds at most kHeapBudgetBytes, and a call that needs more
+// fails like a script error, leaving the engine usable.
 //
 // Threads: an engine is created, used and destroyed on one thread; callers
 // that need to share one (copies of a JSON value store) hold it through a
@@ -38,6 +40,8 @@ namespace veltrane {
 // at the same time. Movable, not copyable; a moved-from engine is closed.
 class ScriptEngine {
  public:
+  static constexpr size_t kHeapBudgetBytes = 32u << 20;
+
   // Creates the heap. When that fails the engine is closed (IsOpen() false)
   // and every call fails.
   ScriptEngine();

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "json/JsonDocument.h"
@@ -24,31 +26,37 @@ std::string Keys(const JsonNode& node) {
   return out;
 }
 
-TEST(MemberTable, HashRunsOverTheBytesFromLastToFirst) {
-  struct Case {
-    std::u16string key;
-    int32_t hash;
-  };
-  // "a" is the bytes 61 00: 0 * 31 + 0x00, then * 31 + 0x61.
-  const std::vector<Case> cases = {
-      {u"", 0},
-      {u"a", 0x61},
-      {u"ab", (0x62 * 31 * 31) + 0x61},
-      {u"\u0100", 31},
-      {u"\u6709", 0x67 * 31 + 0x09},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(Utf8FromUtf16(c.key));
-    EXPECT_EQ(KeyHash(c.key), c.hash);
+// Keys that shared one chain under a fixed hash (U+001F and U+0100 weighed
+// the same in it, so every word of the two did): 2^12 of them now spread
+// like any keys, whatever the process's key.
+TEST(MemberTable, KeysChosenToCollideSpreadOverTheBuckets) {
+  std::u16string_view pair = u"\u001F\u0100";
+  std::u16string text = u"{";
+  for (int n = 0; n < 4096; ++n) {
+    if (n) text += u',';
+    text += u'"';
+    for (int bit = 0; bit < 12; ++bit) text += pair[(n >> bit) & 1];
+    text += u"\":0";
   }
-  // Wrap-around arithmetic over a long key equals the plain byte loop.
-  std::u16string longKey = u"skuCore.sku2info.quantity\u4e2d\u6587abcdefgh";
-  uint32_t h = 0;
-  for (size_t k = longKey.size(); k-- > 0;) {
-    h = h * 31 + (longKey[k] >> 8);
-    h = h * 31 + (longKey[k] & 0xFF);
+  text += u"}";
+  JsonDocument doc;
+  ASSERT_TRUE(doc.ParseW(Utf16LeBytes(text)));
+  const MemberTable* table = TableOf(doc);
+  ASSERT_EQ(table->count, 4096);
+  int longest = 0;
+  for (int32_t b = 0; b < table->bucketCount; ++b) {
+    int chain = 0;
+    for (const NodeRecord* m = table->buckets[b]; m; m = m->nextInBucket) ++chain;
+    longest = std::max(longest, chain);
   }
-  EXPECT_EQ(KeyHash(longKey), static_cast<int32_t>(h));
+  EXPECT_LT(longest, 16) << "a chain as long as a fixed hash would make is 4096";
+}
+
+TEST(MemberTable, HashIsStableWithinTheProcessAndTellsKeysApart) {
+  EXPECT_EQ(KeyHash(u"skuCore"), KeyHash(u"skuCore"));
+  EXPECT_NE(KeyHash(u"\u001F"), KeyHash(u"\u0100"));
+  EXPECT_NE(KeyHash(u"ab"), KeyHash(u"ba"));
+  EXPECT_NE(KeyHash(u""), KeyHash(std::u16string(1, u'\0')));
 }
 
 TEST(MemberTable, GrowsAtTheNinthAndEighteenthKeyAndKeepsOrder) {
@@ -94,9 +102,27 @@ TEST(MemberTable, ParsedObjectsGrowTheSameWay) {
   EXPECT_EQ(doc.GetText("m9"), "9");
 }
 
+// Two pairs of keys with equal hashes under this process's key, found by
+// trying (a 32-bit hash repeats within a few hundred thousand keys).
+std::vector<std::u16string> TwoCollidingPairs() {
+  std::unordered_map<int32_t, std::u16string> seen;
+  std::vector<std::u16string> pairs;
+  for (uint32_t n = 0; pairs.size() < 4; ++n) {
+    std::u16string key = {static_cast<char16_t>(0x4e00 + (n & 0xFFF)),
+                          static_cast<char16_t>(0x4e00 + ((n >> 12) & 0xFFF)),
+                          static_cast<char16_t>(u'a' + (n >> 24))};
+    auto [at, fresh] = seen.emplace(KeyHash(key), key);
+    if (!fresh) {
+      pairs.push_back(at->second);
+      pairs.push_back(key);
+    }
+  }
+  return pairs;
+}
+
 TEST(MemberTable, CollidingKeysStayApart) {
-  // U+001F and U+0100 both hash to 31; "A" and U+0203 both to 65.
-  const std::u16string a = u"\u001F", b = u"\u0100", c = u"A", d = u"\u0203";
+  const std::vector<std::u16string> keys = TwoCollidingPairs();
+  const std::u16string &a = keys[0], &b = keys[1], &c = keys[2], &d = keys[3];
   ASSERT_EQ(KeyHash(a), KeyHash(b));
   ASSERT_EQ(KeyHash(c), KeyHash(d));
   auto wide = [](std::u16string_view text) {

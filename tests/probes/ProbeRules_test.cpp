@@ -7,6 +7,7 @@
 
 #include "ShopRunFixture.h"
 #include "probes/LogField.h"
+#include "probes/TmallProbe.h"
 #include "text/TimeUtilities.h"
 
 namespace veltrane {
@@ -268,6 +269,29 @@ TEST_F(ProbeRules, AFailedPushIsNamedWithoutTheKey) {
       EXPECT_EQ(pushLines, std::vector<std::string>{c.line});
     }
   }
+}
+
+// Answers past their limits are failures the log names, never alerts: an
+// item page over 4 MiB, item data over what the script engine is given.
+TEST_F(ProbeRules, OversizedAnswersAreNamedFailures) {
+  ASSERT_TRUE(started);
+  JdItemState jd;
+  jd.name = "大页面";
+  jd.inStock = true;
+  shop.SetJdItem("97", jd);
+  ShopFault padded;
+  padded.kind = ShopFaultKind::kPaddedBody;
+  padded.bodyBytes = (4u << 20) + 1;
+  shop.SetFault({"/97.html", ""}, padded);
+  TmallItemState tmall;
+  tmall.title = std::string(kMaxItemDataBytes, 'x');
+  tmall.quantity = 50;
+  shop.SetTmallItem("98", tmall);
+  Watch("97", "98");
+  ASSERT_TRUE(WaitForLog("京东商品页面请求失败（答案超过大小上限），继续重试"));
+  ASSERT_TRUE(WaitForLog("天猫商品页面请求失败（商品数据过大），继续重试"));
+  EXPECT_TRUE(LogStartingWith("京东：").empty());
+  EXPECT_TRUE(LogStartingWith("天猫：").empty());
 }
 
 TEST_F(ProbeRules, AStopAbandonsAnswersThatTrickleIn) {

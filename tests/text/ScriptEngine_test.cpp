@@ -174,5 +174,16 @@ TEST(ScriptEngine, FatalErrorClosesTheEngineWithoutAborting) {
   EXPECT_EQ(next.EvalNumber("6*7"), 42) << "other engines are unaffected";
 }
 
+// A script (or data) that would fill memory stops at the heap's budget: the
+// call fails like any script error and the engine goes on working.
+TEST(ScriptEngineBudget, AHeapThatWouldPassItsBudgetFailsTheCallOnly) {
+  ScriptEngine engine;
+  ASSERT_TRUE(engine.IsOpen());
+  EXPECT_FALSE(engine.Eval("var a = []; for (var i = 0; i < 1e9; i++) a.push('item ' + i);"));
+  EXPECT_TRUE(engine.IsOpen());
+  EXPECT_TRUE(engine.Eval("a = null;"));
+  EXPECT_EQ(engine.EvalNumber("6 * 7"), 42);
+}
+
 }  // namespace
 }  // namespace veltrane
