@@ -9,16 +9,18 @@ constexpr std::string_view kLineBreak = "\r\n";
 
 char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// Capitalises every "-"-separated piece of a header name. The pieces are
-// rejoined with every "-" kept, also a trailing one, so the name keeps its
-// bytes and only letters change case. ("-" is never the second byte of a
-// double-byte character, so a plain byte scan is safe.)
+// Capitalises every "-"-separated piece of a header name. The name is split
+// as every text is split, so a trailing "-" leaves no piece after it and
+// is gone from the rebuilt name ("x-" becomes "X").
 std::string CapitalizeNamePieces(std::string_view name) {
-  std::string out(name);
-  bool pieceStart = true;
-  for (char& c : out) {
-    if (pieceStart) c = UpperAscii(c);
-    pieceStart = (c == '-');
+  if (name.find('-') == std::string_view::npos) return CapitalizeFirst(name);
+  std::string out;
+  out.reserve(name.size());
+  bool first = true;
+  for (const std::string& piece : SplitText(name, "-")) {
+    if (!first) out += '-';
+    out += CapitalizeFirst(piece);
+    first = false;
   }
   return out;
 }

@@ -6,8 +6,6 @@
 namespace veltrane {
 namespace {
 
-constexpr std::string_view kStatusLineStart = "HTTP/";
-
 // libcurl takes a return value other than the byte count as "stop now".
 constexpr size_t kStopTransfer = 0;
 
@@ -19,22 +17,11 @@ void ResponseCollector::Attach(CURL* easy) {
   easy_ = easy;
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &ResponseCollector::OnBody);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
-  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &ResponseCollector::OnHeader);
-  curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
   if (maxBodyBytes_ > 0) {
     // Refuses at once an answer that announces its length; the write
     // callback catches the rest.
     curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBodyBytes_));
   }
-}
-
-std::string ResponseCollector::HeaderText() const {
-  std::string text;
-  for (const std::string& line : headerLines_) {
-    if (!text.empty()) text += "\r\n";
-    text += line;
-  }
-  return text;
 }
 
 size_t ResponseCollector::OnBody(char* data, size_t size, size_t count, void* self) noexcept {
@@ -64,26 +51,6 @@ size_t ResponseCollector::OnBody(char* data, size_t size, size_t count, void* se
     return kStopTransfer;
   }
   return bytes;
-}
-
-size_t ResponseCollector::OnHeader(char* data, size_t size, size_t count, void* self) noexcept {
-  size_t bytes = size * count;
-  try {
-    static_cast<ResponseCollector*>(self)->AddHeaderLine(std::string_view(data, bytes));
-  } catch (...) {
-    return kStopTransfer;
-  }
-  return bytes;
-}
-
-void ResponseCollector::AddHeaderLine(std::string_view line) {
-  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
-  if (line.starts_with(kStatusLineStart)) {
-    // A new response begins: a redirect's or an interim answer's lines go.
-    headerLines_.clear();
-    return;
-  }
-  if (!line.empty()) headerLines_.emplace_back(line);
 }
 
 }  // namespace veltrane

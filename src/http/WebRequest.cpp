@@ -46,6 +46,10 @@ bool IsUsableUrl(std::string_view url) {
   return true;
 }
 
+bool IsOneLine(std::string_view text) {
+  return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+}
+
 void AddDefaultHeaders(std::string& headers, std::string_view url, int method) {
   auto addIfMissing = [&](std::string_view searched, std::string_view line) {
     if (FindText(headers, searched, 1, true) < 1) {
@@ -135,6 +139,22 @@ void SetTransportOptions(CURL* easy, const RequestTimeouts& timeouts, const std:
   curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
 }
 
+// The header lines of the final response, each as "name: value" whatever
+// spacing the server used, joined by CR LF. A redirect's or an interim
+// answer's headers, a proxy's CONNECT answer and chunked trailers are not
+// part of it: they belong to no answer the caller reads.
+std::string FinalHeaderText(CURL* easy) {
+  std::string text;
+  for (curl_header* header = curl_easy_nextheader(easy, CURLH_HEADER, -1, nullptr);
+       header != nullptr; header = curl_easy_nextheader(easy, CURLH_HEADER, -1, header)) {
+    if (!text.empty()) text += kLineBreak;
+    text += header->name;
+    text += ": ";
+    text += header->value;
+  }
+  return text;
+}
+
 struct Outcome {
   std::string body;
   std::string headers;
@@ -170,6 +190,9 @@ Outcome Run(std::string_view url, const WebRequestOptions& options, RequestHandl
   const std::string user(options.proxyUser);
   const std::string password(options.proxyPassword);
   if (!proxy.empty() && !user.empty()) {
+    // The login goes into header lines; one that could end a line, or that
+    // libcurl would cut at a NUL, is refused before anything is sent.
+    if (!IsOneLine(user) || !IsOneLine(password)) return {};
     int target = options.credentialTarget.value_or(kCredentialsForProxy);
     if (target == kCredentialsForProxy) {
       curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, user.c_str());
@@ -224,7 +247,7 @@ Outcome Run(std::string_view url, const WebRequestOptions& options, RequestHandl
   long status = 0;
   curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
   outcome.result.status = static_cast<int>(status);
-  outcome.headers = collector.HeaderText();
+  outcome.headers = FinalHeaderText(easy);
   outcome.body = collector.TakeBody();
   return outcome;
 }

@@ -33,6 +33,10 @@ TEST(CapitalizeHeaderNames, Table) {
       {"name starting with a digit or dash", "1a: v\r\n-x: w", "1a: v\r\n-X: w"},
       {"double-byte name keeps its bytes", "\xC3\xFB-a: v", "\xC3\xFB-A: v"},
       {"space before colon kept", "accept : v", "Accept : v"},
+      // Split on "-" as texts are split: no piece after a trailing "-".
+      {"trailing dash", "x-: v", "X: v"},
+      {"two trailing dashes", "a--: v", "A-: v"},
+      {"dash alone", "-: v", ": v"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -328,6 +328,86 @@ TEST_F(WebRequestTest, SetCookieLinesBecomeResponseCookies) {
   }
 }
 
+// Answers exactly the bytes it is given to the first request that comes,
+// for answers the shop simulator's HTTP library would not write.
+class RawAnswerServer {
+ public:
+  explicit RawAnswerServer(std::string answer) : answer_(std::move(answer)) {
+    listener_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    listen(listener_, 1);
+    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] {
+      const int connection = accept(listener_, nullptr, nullptr);
+      if (connection < 0) return;
+      std::string request;
+      char buffer[4096];
+      while (request.find("\r\n\r\n") == std::string::npos) {
+        const ssize_t got = recv(connection, buffer, sizeof buffer, 0);
+        if (got <= 0) break;
+        request.append(buffer, static_cast<size_t>(got));
+      }
+      (void)send(connection, answer_.data(), answer_.size(), MSG_NOSIGNAL);
+      close(connection);
+    });
+  }
+  ~RawAnswerServer() {
+    shutdown(listener_, SHUT_RDWR);
+    close(listener_);
+    thread_.join();
+  }
+  [[nodiscard]] std::string Url() const {
+    return "http://127.0.0.1:" + std::to_string(port_) + "/";
+  }
+
+ private:
+  std::string answer_;
+  int listener_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+// The header text is the final answer's own header block, each line as
+// "name: value": trailers after a chunked body are no headers (a trailer
+// that looks like a status line must not wipe the real ones), and a line
+// written without a space after the colon still counts.
+TEST_F(WebRequestTest, HeaderTextHoldsTheAnswersOwnHeaderLinesOnly) {
+  struct Case {
+    const char* name;
+    std::string answer;
+    std::string headers;
+    std::string cookies;
+  };
+  const std::vector<Case> cases = {
+      {"no space after the colon",
+       "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nSet-Cookie:a=1\r\nX-Tight:v\r\n\r\nok",
+       "Content-Length: 2\r\nSet-Cookie: a=1\r\nX-Tight: v", "a=1"},
+      {"trailers",
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nSet-Cookie: real=1\r\n"
+       "Trailer: Set-Cookie\r\n\r\n2\r\nok\r\n0\r\nSet-Cookie: trailer=2\r\n"
+       "HTTP/1.1 200 Forged: x\r\n\r\n",
+       "Transfer-Encoding: chunked\r\nSet-Cookie: real=1\r\nTrailer: Set-Cookie", "real=1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawAnswerServer server(c.answer);
+    std::string headers, cookies;
+    int status = 0;
+    const std::string body = WebRequest(
+        server.Url(),
+        {.responseCookies = &cookies, .responseHeaders = &headers, .statusCode = &status});
+    EXPECT_EQ(status, 200);
+    EXPECT_EQ(body, "ok");
+    EXPECT_EQ(headers, c.headers);
+    EXPECT_EQ(cookies, c.cookies);
+  }
+}
+
 TEST_F(WebRequestTest, RedirectsFollowedUnlessNoRedirect) {
   std::string headers;
   int status = 0;
@@ -385,6 +465,41 @@ TEST_F(WebRequestTest, ProxyLogin) {
       EXPECT_FALSE(HasLineStarting(request, "Proxy-Authorization"));
       EXPECT_FALSE(HasLineStarting(request, "Authorization"));
     }
+  }
+}
+
+// A login goes into header lines (Basic at once, Digest when asked), so a
+// line break or NUL in it could split the request: such a login fails the
+// request before anything is sent, for either target.
+TEST_F(WebRequestTest, LoginTextThatCouldSplitARequestIsRefused) {
+  const std::string proxy = "127.0.0.1:" + std::to_string(shop_->Port());
+  struct Case {
+    const char* name;
+    std::string user;
+    std::string password;
+    int credentialTarget;
+  };
+  const std::vector<Case> cases = {
+      {"CR LF in the user, proxy", "u\r\nX-Injected: 1", "p", 1},
+      {"CR LF in the user, server", "u\r\nX-Injected: 1", "p", 0},
+      {"LF in the password, server", "u", "p\nX-Injected: 1", 0},
+      {"CR in the password, proxy", "u", "p\rX-Injected: 1", 1},
+      {"NUL in the user, server", std::string("u\0v", 3), "p", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    shop_->ClearRequests();
+    int status = -1;
+    RequestOutcome outcome;
+    (void)WebRequest("http://shop.example/echo", {.statusCode = &status,
+                                                  .proxy = proxy,
+                                                  .proxyUser = c.user,
+                                                  .proxyPassword = c.password,
+                                                  .credentialTarget = c.credentialTarget,
+                                                  .outcome = &outcome});
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(outcome.kind, RequestOutcome::Kind::kRefused);
+    EXPECT_TRUE(shop_->Requests().empty());
   }
 }
 
