@@ -116,7 +116,7 @@ class Checker {
     const std::int64_t capacity = queue_.Capacity();
     const std::int64_t write = queue_.WriteOffset();
     const std::int64_t read = queue_.ReadOffset();
-    if (read > 0 && read >= write - read && capacity - (write - read) >= need) return true;
+    if (read > 0 && capacity - (write - read) >= need) return true;
     const std::int64_t grown = need + capacity + queue_.GrowStep();
     return grown <= limit_;
   }
@@ -312,10 +312,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             raw == 0 ? std::nullopt : std::optional<std::int32_t>(raw * 8);
         const std::int32_t newStep =
             step ? std::max(*step, TextQueue::kMinGrowStep) : TextQueue::kDefaultGrowStep;
-        const std::int32_t oldStep = queue.GrowStep();
         const bool expected = !(queue.Capacity() < newStep && newStep > limit);
         if (queue.SetGrowStep(step) != expected) __builtin_trap();
-        if (queue.GrowStep() != (expected ? newStep : oldStep)) __builtin_trap();
+        // The step is kept even when the buffer could not grow to it.
+        if (queue.GrowStep() != newStep) __builtin_trap();
         break;
       }
       case 24: {

@@ -34,11 +34,11 @@ Deadline Slice(const Deadline& deadline) {
 }  // namespace
 
 TaskPool::~TaskPool() {
+  // The no-wait stop leaves the queued packets ahead of the sentinels, so the
+  // workers run them before they leave; a stop already under way keeps the
+  // mode it was given. Joining every worker here is what keeps the threads
+  // from touching the pool after its memory is gone.
   Stop(kStopNoWait);
-  // The process is going away with its owner: what is still queued is dropped,
-  // but the tasks already running finish, and their workers leave, before the
-  // memory they use is freed.
-  running_.store(0, std::memory_order_release);
   JoinAllThreads();
 }
 

@@ -35,10 +35,12 @@ concept SmallTask = std::is_trivially_copyable_v<F> && std::is_invocable_v<F&> &
 // and the maximum allows, end after idleTimeoutMs without a packet.
 //
 // Ownership: the pool owns its queue, events and threads. Destroying it stops
-// it without running the packets still queued and waits until every worker
-// has finished its current task and left, so no thread of the pool outlives
-// it. It must not be destroyed, nor stopped with a waiting mode, from one of
-// its own tasks.
+// it as Stop(kStopNoWait) does, so the packets still queued run (unless a
+// kStopDropQueued stop was already under way), and then waits until every
+// worker has run them and left, so no thread of the pool outlives it. A
+// queued task that never ends therefore keeps the destructor waiting. It
+// must not be destroyed, nor stopped with a waiting mode, from one of its own
+// tasks.
 //
 // Threads: every operation may be called from any thread. The counters are
 // plain atomic reads: a caller gets a snapshot. Waits with pump = true on the

@@ -96,8 +96,6 @@ bool TextQueue::ResizeBuffer(std::int64_t size) {
   return true;
 }
 
-bool TextQueue::ReclaimPaysOff() const { return readOffset_ >= writeOffset_ - readOffset_; }
-
 void TextQueue::Reclaim() {
   const std::int32_t queued = writeOffset_ - readOffset_;
   if (queued > 0) std::memmove(buffer_.get(), buffer_.get() + readOffset_, queued);
@@ -107,7 +105,9 @@ void TextQueue::Reclaim() {
 
 bool TextQueue::EnsureRoom(std::int32_t need) {
   if (need <= 0) return true;
-  if (readOffset_ > 0 && ReclaimPaysOff()) {
+  // Consumed space is won back before any growth, so a buffer grows only
+  // when what is really queued no longer fits.
+  if (readOffset_ > 0) {
     Reclaim();
     if (capacity_ - writeOffset_ >= need) return true;
   }
@@ -124,13 +124,13 @@ void TextQueue::Compact() {
 }
 
 bool TextQueue::SetGrowStep(std::optional<std::int32_t> step) {
-  const std::int32_t newStep = step ? std::max(*step, kMinGrowStep) : kDefaultGrowStep;
   std::lock_guard guard(*this);
-  // The buffer is never smaller than growStep; Clear and Compact rely on it to
-  // only ever shrink.
-  if (capacity_ < newStep && !ResizeBuffer(newStep)) return false;
-  growStep_ = newStep;
-  return true;
+  // The step is taken first and kept even when the buffer cannot grow to it:
+  // it is also the growth added to every later resize, which may still
+  // succeed. A buffer left below the step stays correct, because every
+  // resize keeps the old buffer when it fails, Clear and Compact included.
+  growStep_ = step ? std::max(*step, kMinGrowStep) : kDefaultGrowStep;
+  return capacity_ >= growStep_ || ResizeBuffer(growStep_);
 }
 
 void TextQueue::Clear() {
@@ -185,10 +185,10 @@ bool TextQueue::Pop(Take take) {
   if (!take(at + kLengthBytes, n)) return false;
   readOffset_ += kLengthBytes + std::max(n, 0);
   count_.store(count_.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
-  // Moving the queued bytes is only worth it once at least as many bytes have
-  // been consumed: each byte moved is then paid for by a byte popped, and a
-  // long backlog is not moved again on every step of the reader.
-  if (readOffset_ >= growStep_ && ReclaimPaysOff()) Compact();
+  // Reclaiming once a whole step has been consumed bounds the dead space at
+  // the front, and lets a drained backlog give its memory back. A backlog
+  // longer than the step is moved once per step popped, not once per pop.
+  if (readOffset_ >= growStep_) Compact();
   return true;
 }
 

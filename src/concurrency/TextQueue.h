@@ -60,27 +60,28 @@ class TextQueue {
   TextQueue(const TextQueue&) = delete;
   TextQueue& operator=(const TextQueue&) = delete;
 
-  // Makes room for need more bytes after the last queued item. Consumed space
-  // is reclaimed first (the queued items move to the front) when it is at
-  // least as large as what is still queued; otherwise, or when that is not
-  // enough, the buffer grows to need + capacity + growStep. Caller holds the
-  // lock and calls it when the item does not fit. False when the buffer
-  // cannot grow (buffer unchanged).
+  // Makes room for need more bytes after the last queued item. Any consumed
+  // space is reclaimed first (the queued items move to the front); when that
+  // is not enough, the buffer grows to need + capacity + growStep. Caller
+  // holds the lock and calls it when the item does not fit. False when the
+  // buffer cannot grow (buffer unchanged, consumed space still reclaimed).
   [[nodiscard]] bool EnsureRoom(std::int32_t need);
   // Moves the queued items to the front and resizes the buffer to the queued
   // bytes + growStep. Caller holds the lock. A pop runs it once readOffset
-  // reaches growStep and the consumed bytes are at least the queued bytes.
-  // When the resize cannot be done the buffer keeps its size.
+  // reaches growStep. When the resize cannot be done the buffer keeps its
+  // size.
   void Compact();
   // growStep = step with a floor of kMinGrowStep, or kDefaultGrowStep when
-  // absent; a buffer smaller than that grows to it. False when it cannot grow;
-  // then growStep and the buffer stay as they were.
+  // absent; a buffer smaller than that grows to it. False when it cannot
+  // grow; the new growStep is kept all the same, and the buffer stays as it
+  // was (smaller than growStep until a later resize).
   [[nodiscard]] bool SetGrowStep(std::optional<std::int32_t> step = std::nullopt);
   // The number of queued items, read without the lock: may be stale.
   [[nodiscard]] std::int32_t Count() const { return count_.load(std::memory_order_relaxed); }
-  // Drops every item and shrinks the buffer back to growStep bytes; the
-  // allocation kept beyond the capacity is given back too, also when the
-  // queue was empty.
+  // Drops every item and resizes the buffer to growStep bytes (a shrink,
+  // unless a SetGrowStep could not grow it; a resize that fails keeps the
+  // buffer); the allocation kept beyond the capacity is given back too, also
+  // when the queue was empty.
   void Clear();
   // Enter and leave the queue's re-entrant lock. Every Lock needs one Unlock on
   // the same thread. The log locks around each push and pop, which lock again
@@ -172,9 +173,6 @@ class TextQueue {
   // Resizes the buffer to size bytes; false (buffer unchanged) when the memory
   // cannot be had or size passes the limit.
   bool ResizeBuffer(std::int64_t size);
-  // True when the consumed bytes are at least the queued bytes, so moving the
-  // queued bytes to the front costs no more than the space it wins.
-  bool ReclaimPaysOff() const;
   // Moves the queued bytes to the front of the buffer.
   void Reclaim();
   bool Push(const void* payload, std::size_t length, bool unique, PayloadEquals equals);

@@ -66,7 +66,9 @@ class JsonNode {
   void ClearW(std::string_view path = {});
   // 19: a new detached node in this node's pool, or null.
   [[nodiscard]] NodeRecord* NewNode(int type) const;
-  // 20-25
+  // 20-25. InsertMember puts a new key at position (0..count) and fails for
+  // any other position; an existing key is replaced in place whatever the
+  // position.
   JsonNode AddMember(std::string_view path, std::string_view key, int type = kJsonNull);
   JsonNode AddMemberW(std::string_view path, std::string_view key, int type = kJsonNull);
   JsonNode InsertMemberW(std::string_view path, int position, std::string_view key,
@@ -158,7 +160,10 @@ class JsonNode {
                        bool wide) const;
   bool RemoveMemberAt(std::u16string_view path, std::u16string_view key);
   bool RemoveElementAt(std::u16string_view path, int index);
-  JsonNode AddMemberAt(std::u16string_view path, int position, std::u16string_view key, int type);
+  // insert: InsertMember's rules (a negative position only replaces an
+  // existing key); else a negative position appends.
+  JsonNode AddMemberAt(std::u16string_view path, int position, std::u16string_view key, int type,
+                       bool insert);
   bool SetMemberFromAt(std::u16string_view path, std::u16string_view key, const JsonNode& source);
   JsonNode GetMemberAt(std::u16string_view path, std::u16string_view key) const;
   JsonNode InsertElementAt(std::u16string_view path, int index, int type);
@@ -166,7 +171,7 @@ class JsonNode {
   bool ExistsAt(std::u16string_view path) const;
   bool MakeAt(std::u16string_view path, int type);
   bool SetTextAt(std::u16string_view path, std::u16string_view value);
-  bool ParseAtAt(std::u16string_view path, std::u16string_view json, int mode);
+  bool ParseAtAt(std::u16string_view path, std::u16string_view json, bool emptyBytes, int mode);
   std::u16string_view TextOf(const NodeRecord* node, char16_t* buffer) const;
   int KeysAt(std::u16string_view path, std::vector<std::string>& keys, bool wide) const;
   int ChildrenAt(std::u16string_view path, std::vector<JsonNode>& children) const;

@@ -100,15 +100,19 @@ void JsonNode::ClearW(std::string_view path) { ClearNode(Create(WideText(path, k
 // --- Adding members
 
 JsonNode JsonNode::AddMemberAt(std::u16string_view path, int position, std::u16string_view key,
-                               int type) {
+                               int type, bool insert) {
   NodeRecord* node = Create(path);
   if (!node) return JsonNode();
   NodeRecord* fresh = veltrane::NewNode(node->pool, type);
   if (!fresh) return JsonNode();
   if (node->type != kJsonObject) ResetNode(node, kJsonObject);
   MemberTable* table = TableOf(node);
+  int32_t hash = KeyHash(key);
+  // An existing key keeps its place whatever the position says; only a new
+  // key needs a place in the order, and a negative one is none.
+  if (insert && position < 0 && table && !table->Find(key, hash)) table = nullptr;
   MemberTable::AddResult added{false, nullptr};
-  if (table) added = table->Add(node, fresh, key, KeyHash(key), position);
+  if (table) added = table->Add(node, fresh, key, hash, position < 0 ? -1 : position);
   if (!added.ok) {
     ClearNode(fresh);
     return JsonNode();
@@ -118,23 +122,22 @@ JsonNode JsonNode::AddMemberAt(std::u16string_view path, int position, std::u16s
 }
 
 JsonNode JsonNode::AddMember(std::string_view path, std::string_view key, int type) {
-  return AddMemberAt(WideText(path, kGbk).View(), -1, WideText(key, kGbk).View(), type);
+  return AddMemberAt(WideText(path, kGbk).View(), -1, WideText(key, kGbk).View(), type, false);
 }
 
 JsonNode JsonNode::AddMemberW(std::string_view path, std::string_view key, int type) {
-  return AddMemberAt(WideText(path, kWide).View(), -1, WideText(key, kWide).View(), type);
+  return AddMemberAt(WideText(path, kWide).View(), -1, WideText(key, kWide).View(), type, false);
 }
 
 JsonNode JsonNode::InsertMemberW(std::string_view path, int position, std::string_view key,
                                  int type) {
-  if (position < 0) return JsonNode();
-  return AddMemberAt(WideText(path, kWide).View(), position, WideText(key, kWide).View(), type);
+  return AddMemberAt(WideText(path, kWide).View(), position, WideText(key, kWide).View(), type,
+                     true);
 }
 
 JsonNode JsonNode::InsertMember(std::string_view path, int position, std::string_view key,
                                 int type) {
-  if (position < 0) return JsonNode();
-  return AddMemberAt(WideText(path, kGbk).View(), position, WideText(key, kGbk).View(), type);
+  return AddMemberAt(WideText(path, kGbk).View(), position, WideText(key, kGbk).View(), type, true);
 }
 
 bool JsonNode::SetMemberFromAt(std::u16string_view path, std::u16string_view key,
@@ -202,9 +205,13 @@ JsonNode JsonNode::InsertElementW(std::string_view path, int index, int type) {
 }
 
 bool JsonNode::SetElementFromAt(std::u16string_view path, int index, const JsonNode& source) {
-  if (!source.node_ || index < 0 || index > JsonPath::kMaxCreatedIndex) return false;
+  if (!source.node_ || index < 0) return false;
   NodeRecord* node = Create(path);
   if (!node) return false;
+  // Padding up to the index is bounded like the create walk's, by the nulls
+  // it would add, so an element that exists is replaced at any index.
+  int32_t present = node->type == kJsonArray ? ChildCount(node) : 0;
+  if (index > present && index - present > JsonPath::kMaxPaddingNulls) return false;
   NodeRecord* copy = JsonTreeCopy::Copy(source.node_, node->pool);
   if (!copy) return false;
   if (node->type != kJsonArray) ResetNode(node, kJsonArray);
@@ -331,18 +338,23 @@ bool JsonNode::SetInt(std::string_view path, int32_t value) { return SetInt64(pa
 
 // --- Parse into a node
 
-bool JsonNode::ParseAtAt(std::u16string_view path, std::u16string_view json, int mode) {
+bool JsonNode::ParseAtAt(std::u16string_view path, std::u16string_view json, bool emptyBytes,
+                         int mode) {
   NodeRecord* node = Create(path);
   if (!node) return false;
-  return JsonParser::Parse(node, json.data(), json.size(), mode).code == JsonParser::kOk;
+  return JsonParser::Parse(node, json.data(), json.size(), mode, emptyBytes).code ==
+         JsonParser::kOk;
 }
 
 bool JsonNode::ParseAt(std::string_view path, std::string_view json, int mode) {
-  return ParseAtAt(WideText(path, kGbk).View(), WideText(json, kGbk).View(), mode);
+  // A text converts to at least its terminator, so an empty one still parses.
+  return ParseAtAt(WideText(path, kGbk).View(), WideText(json, kGbk).View(), false, mode);
 }
 
 bool JsonNode::ParseAtW(std::string_view path, std::string_view json, int mode) {
-  return ParseAtAt(WideText(path, kWide).View(), WideText(json, kWide).View(), mode);
+  // An empty byte array is no text at all: the parser refuses it and leaves
+  // the node as it was, where a lone terminator parses as the empty text.
+  return ParseAtAt(WideText(path, kWide).View(), WideText(json, kWide).View(), json.empty(), mode);
 }
 
 // --- Clone

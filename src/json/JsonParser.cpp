@@ -747,8 +747,11 @@ int ParseRun::ScanObject(size_t& i) {
       break;
     }
   }
-  if (keyQuote) return Fail(JsonParser::kOpenQuote, keyFrom);
+  // A key without value is checked before a quote left open: a text that
+  // ends inside a quoted key that has characters gives -6, inside an empty
+  // one -7.
   if (keyLength > 0 && length == 0) return Fail(JsonParser::kBadToken, keyFrom);
+  if (keyQuote) return Fail(JsonParser::kOpenQuote, keyFrom);
   if (quote) return Fail(JsonParser::kOpenQuote, from);
   if (!objectClosed) stack_[depth_ - 1].state = kExpectKey;
   if (length == 0) return Fail(JsonParser::kBadToken, i);

@@ -78,7 +78,7 @@ NodeRecord* JsonPath::Create(NodeRecord* start) const {
   NodeRecord* node = start;
   // Padding is budgeted over the whole walk, so many large indices in one
   // path cannot multiply it.
-  size_t padding = static_cast<size_t>(kMaxCreatedIndex) + 1;
+  size_t padding = static_cast<size_t>(kMaxPaddingNulls);
   for (size_t i = 0; i < count_ && node; ++i) {
     const Step& step = StepAt(i);
     JsonPool* pool = node->pool;
@@ -95,11 +95,15 @@ NodeRecord* JsonPath::Create(NodeRecord* start) const {
       node = member;
     } else {
       if (node->type != kJsonArray) ResetNode(node, kJsonArray);
-      if (step.index < 0 || step.index > kMaxCreatedIndex) return nullptr;
+      if (step.index < 0) return nullptr;
       if (!node->value.list && !(node->value.list = NodeList::Create(pool))) return nullptr;
       NodeList* list = node->value.list;
+      if (list->count <= step.index) {
+        size_t missing = static_cast<size_t>(step.index) + 1 - static_cast<size_t>(list->count);
+        if (missing > padding) return nullptr;
+        padding -= missing;
+      }
       while (list->count <= step.index) {
-        if (padding-- == 0) return nullptr;
         NodeRecord* filler = NewNode(pool, kJsonNull);
         if (!filler || !list->Append(filler)) return nullptr;
         filler->parent = node;

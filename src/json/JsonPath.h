@@ -32,10 +32,12 @@ class JsonPath {
     std::u16string_view name;
   };
 
-  // The create walk refuses an index above this and appends at most this
-  // many + 1 padding nulls in one walk, so a path like "[99999999][999999]"
-  // cannot eat all memory.
-  static constexpr int32_t kMaxCreatedIndex = (1 << 20) - 1;
+  // The create walk appends at most this many padding nulls in one walk, so
+  // a path like "[99999999][999999]" cannot eat all memory. Only nulls that
+  // would be added count: an element that exists is reached at any index.
+  // A step that would need more than what is left is refused before it
+  // appends anything.
+  static constexpr int32_t kMaxPaddingNulls = 1 << 20;
 
   explicit JsonPath(std::u16string_view path);
   JsonPath(const JsonPath&) = delete;
@@ -49,7 +51,8 @@ class JsonPath {
   // The node at the path from start, or null; with no steps, start itself.
   [[nodiscard]] NodeRecord* Read(NodeRecord* start) const;
   // The node at the path from start, created as needed; null for a negative
-  // or too large index, a missing start, or when memory runs out.
+  // index, an index that needs more padding than kMaxPaddingNulls allows, a
+  // missing start, or when memory runs out.
   [[nodiscard]] NodeRecord* Create(NodeRecord* start) const;
 
  private:

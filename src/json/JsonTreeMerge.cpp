@@ -44,17 +44,25 @@ bool JsonTreeMerge::Merge(NodeRecord* target, const NodeRecord* source, bool add
     return AddCopy(parent, key, source);
   }
   JsonPool::Hold hold(*target->pool);
+  // Each frame is one object-into-object merge; performed says whether it
+  // has merged or added anything yet, which is its answer when it ends.
   struct Frame {
     NodeRecord* target;
     const NodeRecord* source;
     int32_t next;
+    bool performed;
   };
-  std::vector<Frame> frames{{target, source, 0}};
-  bool last = false;
-  while (!frames.empty()) {
+  std::vector<Frame> frames{{target, source, 0, false}};
+  while (true) {
     Frame& frame = frames.back();
     if (frame.next >= ChildCount(frame.source)) {
+      bool performed = frame.performed;
       frames.pop_back();
+      if (frames.empty()) return performed;
+      // A nested merge that fails, also by performing nothing, ends the
+      // whole merge: the members after it are left as they are.
+      if (!performed) return false;
+      frames.back().performed = true;
       continue;
     }
     const NodeRecord* member = ChildAt(frame.source, frame.next++);
@@ -63,20 +71,17 @@ bool JsonTreeMerge::Merge(NodeRecord* target, const NodeRecord* source, bool add
     NodeRecord* existing = into->value.table ? into->value.table->Find(key) : nullptr;
     if (existing) {
       if (existing->type == kJsonObject && member->type == kJsonObject) {
-        // A nested merge that performs nothing answers false.
-        last = false;
-        frames.push_back({existing, member, 0});
+        frames.push_back({existing, member, 0, false});
         continue;
       }
       std::u16string keep(key);
       if (!AddCopy(into, keep, member)) return false;
-      last = true;
+      frame.performed = true;
     } else if (addMissing) {
       if (!AddCopy(into, key, member)) return false;
-      last = true;
+      frame.performed = true;
     }
   }
-  return last;
 }
 
 }  // namespace veltrane

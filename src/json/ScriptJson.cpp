@@ -23,11 +23,6 @@ constexpr std::string_view kName = "da";
 // of the parse.
 constexpr std::string_view kTextVariable = "da__parseText";
 
-// Separates the names in a key list. A "," or "%" inside a name comes as
-// "%2C" or "%25"; all of these are ASCII bytes that never stand as the
-// second byte of a GBK character, so the list splits bytewise.
-constexpr std::string_view kKeyListSeparator = ",";
-
 std::optional<std::string> Join(std::string_view path, PathJoin join) {
   return ScriptPath::Join(kName, path, join);
 }
@@ -89,9 +84,19 @@ bool PrintsAsItReads(std::string_view json) {
   return true;
 }
 
-std::string UnescapeKey(std::string_view piece) {
-  std::string key = ReplaceText(piece, "%2C", ",");
-  return ReplaceText(key, "%25", "%");
+// An index as RemoveAtPath takes it: a whole number with an optional sign,
+// spaces and tabs around it allowed. Anything else names no element.
+std::optional<std::int64_t> WholeNumber(std::string_view text) {
+  size_t begin = text.find_first_not_of(" \t");
+  size_t end = text.find_last_not_of(" \t");
+  if (begin == std::string_view::npos) return std::nullopt;
+  std::string_view number = text.substr(begin, end + 1 - begin);
+  size_t digits = number.front() == '-' || number.front() == '+' ? 1 : 0;
+  if (digits == number.size()) return std::nullopt;
+  for (size_t k = digits; k < number.size(); ++k) {
+    if (number[k] < '0' || number[k] > '9') return std::nullopt;
+  }
+  return TextToInt64(number);
 }
 
 }  // namespace
@@ -263,9 +268,12 @@ ScriptJson ScriptJson::GetObject(std::string_view path) const {
 int ScriptJson::GetCount(std::string_view path) const {
   auto target = Join(path, PathJoin::kTargetB);
   if (Engine() == nullptr || !target) return 0;
+  // get__count starts at -2 for the two prototype members that every walk
+  // of an object visits, so null, undefined and a missing member, which a
+  // walk passes without visiting anything, count -2.
   double count = std::trunc(engine_->EvalNumber("get__count(" + *target + ")"));
-  // A value without members (null, a number) walks to -2.
-  if (!(count > 0)) return 0;
+  if (std::isnan(count)) return 0;
+  if (count <= static_cast<double>(INT_MIN)) return INT_MIN;
   return count >= static_cast<double>(INT_MAX) ? INT_MAX : static_cast<int>(count);
 }
 
@@ -303,18 +311,23 @@ bool ScriptJson::RemoveAt(std::int64_t index) {
 }
 
 bool ScriptJson::RemoveAtPath(std::string_view path) {
-  // Only "base[i]" is taken, i being the last part of the path: a path
-  // with more after the index, or with another kind of last part, would
-  // otherwise remove an element nobody named.
-  auto parsed = ScriptPath::Read(path);
-  if (Engine() == nullptr || !parsed || parsed->Segments().size() < 2) return false;
-  const ScriptPath::Segment& last = parsed->Segments().back();
-  if (last.integer.empty()) return false;
-  std::string_view base = path.substr(0, last.sourceBegin);
+  // The array is the part before the first "[" and the index the text up to
+  // the next "]"; what follows that "]" is not read, so "m[1][0]" removes
+  // element 1 of m. The search is character aware: a GBK trail byte may be
+  // a bracket.
+  std::ptrdiff_t open = FindText(path, "[");
+  if (Engine() == nullptr || open < 1) return false;
+  std::ptrdiff_t close = FindText(path, "]", open + 1);
+  if (close < 1) return false;
+  std::string_view base = path.substr(0, static_cast<size_t>(open - 1));
+  std::optional<std::int64_t> index =
+      WholeNumber(path.substr(static_cast<size_t>(open), static_cast<size_t>(close - open - 1)));
+  if (!index) return false;
+  // The base goes through the checked path joins of GetText and SetText.
   std::string json = GetText(base, true);
   if (json.empty()) return false;
   ScriptJson array;
-  if (!array.Parse(json) || !array.RemoveAt(TextToInt64(last.integer))) return false;
+  if (!array.Parse(json) || !array.RemoveAt(*index)) return false;
   return SetText(base, array.ToText(), true);
 }
 
@@ -348,24 +361,21 @@ int ScriptJson::GetKeys(std::vector<std::string>& keys, std::string_view path) c
   keys.clear();
   auto target = Join(path, PathJoin::kTargetB);
   if (Engine() == nullptr || !target) return 0;
-  // The two prototype members are left out by name, not cut out of the
-  // joined list as text, and "%" and "," inside a name are escaped: a name
-  // such as "xparseJSON" or "a,b" then comes back whole. The names are
-  // gathered in an array and joined once, since adding each to a growing
-  // text costs time in the square of the count.
-  std::string list =
-      engine_->EvalText("var ary=[]; for (var key in " + *target +
-                        ") {if (key!='toJSONString' && key!='parseJSON') "
-                        "ary.push(String(key).replace(/%/g,'%25').replace(/,/g,'%2C'));} "
-                        "ary.length ? ary.join(',') + ',' : ''");
+  // Every name the walk visits, each followed by ",". The names are gathered
+  // in an array and joined once, since adding each to a growing text costs
+  // time in the square of the count; the list is the same.
+  std::string list = engine_->EvalText("var ary=[]; for (var key in " + *target +
+                                       ") {ary.push(key);} "
+                                       "ary.length ? ary.join(',') + ',' : ''");
   (void)engine_->Eval("ary=null");
-  size_t begin = 0;
-  while (begin < list.size()) {
-    size_t end = list.find(kKeyListSeparator, begin);
-    if (end == std::string::npos) end = list.size();
-    keys.push_back(UnescapeKey(std::string_view(list).substr(begin, end - begin)));
-    begin = end + kKeyListSeparator.size();
-  }
+  // The two prototype members are cut out of the list as text and the rest
+  // is split at every comma. A name holding a comma, or ending in one of the
+  // two names, therefore comes back in pieces ("x,y" as "x" and "y",
+  // "qtoJSONString" as "q" joined to the next name). That is the result
+  // callers count on, so the names are not mended here.
+  list = ReplaceText(list, "toJSONString,", "");
+  list = ReplaceText(list, "parseJSON,", "");
+  keys = SplitText(list, ",");
   return static_cast<int>(keys.size());
 }
 

@@ -116,7 +116,10 @@ class ScriptJson {
   // empty).
   [[nodiscard]] ScriptJson GetObject(std::string_view path) const;
   // Number of members or elements of the value at `path` (the whole value
-  // when empty; a path may start with "["); 0 for anything without members.
+  // when empty; a path may start with "["): the count of a for-in walk less
+  // the two prototype members it always visits. So null, undefined and a
+  // missing member give -2, a number 0, and a path that cannot be read
+  // (below a missing member, refused) 0.
   [[nodiscard]] int GetCount(std::string_view path = {}) const;
 
   // Makes the value at `path` (the whole value when empty) an array unless
@@ -133,9 +136,11 @@ class ScriptJson {
   bool SetElement(std::int64_t index, std::string_view value, bool raw = false);
   // Removes element `index` of the whole value, which must be an array.
   bool RemoveAt(std::int64_t index);
-  // Removes element i of the array at base, for a path "base[i]" with i a
-  // whole number. False, and nothing changed, for any other path or when
-  // base is no array.
+  // Removes element i of the array at base, where base is the path's text
+  // before its first "[" and i the whole number between that "[" and the
+  // next "]"; anything after that "]" is not read ("m[1][0]" removes element
+  // 1 of m). False, and nothing changed, when the path has no such bracket,
+  // the bracket holds anything but a whole number, or base is no array.
   bool RemoveAtPath(std::string_view path);
   bool Delete(std::string_view path);
   // 0 or 4: the empty object; 5: the empty array; other codes change nothing.
@@ -147,7 +152,10 @@ class ScriptJson {
   [[nodiscard]] bool Has(std::string_view path) const;
   // Replaces `keys` by the member names of the value at `path` (the whole
   // value when empty; a path may start with "[") in the engine's order;
-  // returns their number.
+  // returns their number. The names come from one comma-separated list out
+  // of which every "toJSONString," and then every "parseJSON," is cut, so a
+  // name holding a comma comes back split at it, and one ending in either
+  // prototype name loses that part and is joined to the next name.
   int GetKeys(std::vector<std::string>& keys, std::string_view path = {}) const;
   // Type code of the value at `path` (the whole value when empty).
   [[nodiscard]] int GetType(std::string_view path = {}) const;

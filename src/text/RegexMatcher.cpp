@@ -3,6 +3,8 @@
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "text/Encoding.h"
@@ -69,6 +71,121 @@ std::u16string WithLineAnchors(std::u16string_view pattern) {
   return out;
 }
 
+// ECMAScript white space and line terminators, as the inside of a class,
+// and their complement: PCRE2 without Unicode properties takes \s for ASCII
+// white space only, and with them it would change \w, \d and \b as well.
+// Written with \uHHHH, the only hex escape PCRE2_ALT_BSUX leaves.
+constexpr std::u16string_view kSpaceClass =
+    u"\\t\\n\\u000B\\f\\r\\u0020\\u00A0\\u1680\\u2000-\\u200A\\u2028\\u2029\\u202F\\u205F"
+    u"\\u3000\\uFEFF";
+constexpr std::u16string_view kNonSpaceClass =
+    u"\\u0000-\\u0008\\u000E-\\u001F\\u0021-\\u009F\\u00A1-\\u167F\\u1681-\\u1FFF"
+    u"\\u200B-\\u2027\\u202A-\\u202E\\u2030-\\u205E\\u2060-\\u2FFF\\u3001-\\uFEFE"
+    u"\\uFF00-\U0010FFFF";
+
+bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool IsOctal(char16_t c) { return c >= u'0' && c <= u'7'; }
+
+// The capturing groups of an ECMAScript pattern, counted the way its decimal
+// escapes are judged: all of them, also those after the escape.
+size_t CountGroups(std::u16string_view pattern) {
+  size_t groups = 0;
+  bool inClass = false;
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    const char16_t c = pattern[i];
+    if (c == u'\\') {
+      ++i;
+    } else if (inClass) {
+      inClass = c != u']';
+    } else if (c == u'[') {
+      inClass = true;
+    } else if (c == u'(') {
+      const std::u16string_view rest = pattern.substr(i + 1);
+      // (?<name> and PCRE2's (?P<name> and (?'name' capture; (?<= and (?<!
+      // look behind; (?: and the other (? forms, and (*VERB), do not.
+      if (!rest.starts_with(u'?') && !rest.starts_with(u'*')) {
+        ++groups;
+      } else if ((rest.starts_with(u"?<") && !rest.starts_with(u"?<=") &&
+                  !rest.starts_with(u"?<!")) ||
+                 rest.starts_with(u"?P<") || rest.starts_with(u"?'")) {
+        ++groups;
+      }
+    }
+  }
+  return groups;
+}
+
+void AppendCodeUnitEscape(std::u16string& out, unsigned value) {
+  static constexpr char16_t kHex[] = u"0123456789ABCDEF";
+  out.append(u"\\u");
+  for (int shift = 12; shift >= 0; shift -= 4) out.push_back(kHex[(value >> shift) & 0xF]);
+}
+
+// The pattern with the escapes whose meaning PCRE2 reads differently from
+// ECMAScript spelled out in PCRE2's terms: \s and \S as explicit classes, and
+// a decimal escape \N (N from 1) as a back reference only when the pattern
+// has N groups, else as ECMAScript's legacy forms: up to three octal digits
+// (two from \4 up, none past \377), or for \8 and \9 the digit itself. PCRE2
+// would refuse \N with too few groups, and would take \10 and up as a
+// reference only to a group that comes before it.
+std::u16string WithEcmaScriptEscapes(std::u16string_view pattern) {
+  const size_t groups = CountGroups(pattern);
+  std::u16string out;
+  out.reserve(pattern.size() + 16);
+  bool inClass = false;
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    const char16_t c = pattern[i];
+    if (c != u'\\' || i + 1 >= pattern.size()) {
+      if (inClass) {
+        inClass = c != u']';
+      } else if (c == u'[') {
+        inClass = true;
+      }
+      out.push_back(c);
+      continue;
+    }
+    const char16_t e = pattern[++i];
+    if (e == u's' || e == u'S') {
+      const std::u16string_view members = e == u's' ? kSpaceClass : kNonSpaceClass;
+      if (inClass) {
+        out.append(members);
+      } else {
+        out.append(e == u's' ? u"[" : u"[^");
+        out.append(kSpaceClass);
+        out.push_back(u']');
+      }
+      continue;
+    }
+    if (e < u'1' || e > u'9') {
+      out.push_back(c);
+      out.push_back(e);
+      continue;
+    }
+    // All the digits name the group; a number past any group count will do.
+    size_t end = i;
+    size_t number = 0;
+    for (; end < pattern.size() && IsDigit(pattern[end]); ++end) {
+      number = std::min<size_t>(number * 10 + (pattern[end] - u'0'), 100000);
+    }
+    if (!inClass && number <= groups) {
+      out.append(u"\\g{");
+      for (char ch : std::to_string(number)) out.push_back(static_cast<char16_t>(ch));
+      out.push_back(u'}');
+      i = end - 1;
+    } else if (!IsOctal(e)) {
+      AppendCodeUnitEscape(out, e);
+    } else {
+      unsigned value = e - u'0';
+      for (int more = e <= u'3' ? 2 : 1;
+           more > 0 && i + 1 < pattern.size() && IsOctal(pattern[i + 1]); --more) {
+        value = value * 8 + (pattern[++i] - u'0');
+      }
+      AppendCodeUnitEscape(out, value);
+    }
+  }
+  return out;
+}
+
 // One code point on from `at`: a surrogate pair is never split.
 size_t NextCharacter(std::u16string_view s, size_t at) {
   if (at + 1 < s.size() && s[at] >= 0xD800 && s[at] <= 0xDBFF && s[at + 1] >= 0xDC00 &&
@@ -85,7 +202,7 @@ bool RegexMatcher::Search(std::string_view pattern, std::string_view subject, bo
   auto state = std::make_shared<State>();
   state->pattern =
       quoteSubstitution ? ReplaceText(pattern, SysText("#引号"), "\"") : std::string(pattern);
-  std::u16string source = Utf16FromGbk(state->pattern);
+  std::u16string source = WithEcmaScriptEscapes(Utf16FromGbk(state->pattern));
   if (multiline) source = WithLineAnchors(source);
   state->subject = Utf16FromGbk(subject);
 
@@ -210,8 +327,12 @@ std::string RegexMatcher::SubmatchText(int matchIndex, int submatchIndex,
   if (start == PCRE2_UNSET) return {};
   std::u16string_view subject = state_->subject;
   if (position != nullptr) {
-    // The subject came from GBK, so the GBK form of the text before the
-    // match is exactly as long as the bytes before it in the caller's text.
+    // Deliberately the match's own offset, not the first equal text found by
+    // a byte search begun near it: the two agree whenever that search finds
+    // the match itself, and where an equal text comes earlier the match's
+    // own offset is the true answer. The subject came from GBK, so the GBK
+    // form of the text before the match is exactly as long as the bytes
+    // before it in the caller's text.
     *position = static_cast<std::ptrdiff_t>(GbkFromUtf16(subject.substr(0, start)).size());
   }
   return GbkFromUtf16(subject.substr(start, end - start));

@@ -14,7 +14,11 @@ namespace veltrane {
 //
 // Dialect: the ECMAScript one as PCRE2 reads it with its JavaScript
 // compatibility options (\uHHHH, \xHH, [] and [^], a back reference to an
-// unset group matching empty); "." matches neither CR nor LF. In multiline
+// unset group matching empty); "." matches neither CR nor LF. \s is
+// ECMAScript's white space, the full-width space U+3000 (GBK A1 A1)
+// included. A decimal escape \N is a back reference when the pattern has N
+// groups, before or after it; otherwise it is a legacy octal escape (\1 is
+// U+0001) or, for \8 and \9, the digit itself. In multiline
 // mode "^" matches at the start of the subject and right after every CR or
 // LF, "$" at the end and right before every CR or LF; otherwise they match
 // only at the very start and the very end.
@@ -51,8 +55,9 @@ class RegexMatcher {
   [[nodiscard]] int MatchCount() const;
 
   // The text of match `matchIndex` (1-based). When `position` is given it
-  // receives the match's 0-based byte offset in the subject. An index out of
-  // range gives empty text and position -1.
+  // receives the match's own 0-based byte offset in the subject (never that
+  // of an equal text elsewhere). An index out of range gives empty text and
+  // position -1.
   [[nodiscard]] std::string MatchText(int matchIndex, std::ptrdiff_t* position = nullptr) const;
 
   // The text of group `submatchIndex` (1-based) of match `matchIndex`

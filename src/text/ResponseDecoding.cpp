@@ -168,6 +168,22 @@ std::string PrepareLiteralBody(std::string_view text) {
   return out;
 }
 
+// The part of a text before its first zero: system texts are zero-terminated,
+// so whatever an answer holds after a zero byte (or a decoded zero
+// character) was never part of the text.
+template <typename Char>
+std::basic_string_view<Char> UpToZero(std::basic_string_view<Char> text) {
+  return text.substr(0, text.find(Char{}));
+}
+
+// Bytes read pairwise as UTF-16LE code units, as a text: up to the first zero
+// unit.
+std::u16string UnitsAsText(std::string_view bytes) {
+  std::u16string units = Utf16FromLeBytes(bytes);
+  units.resize(UpToZero(std::u16string_view(units)).size());
+  return units;
+}
+
 // Puts back what the placeholders stood for: every U+2019 becomes "'" and
 // every "{$}" a CR LF.
 std::u16string RestorePlaceholders(std::u16string_view text) {
@@ -188,18 +204,25 @@ std::u16string RestorePlaceholders(std::u16string_view text) {
 
 }  // namespace
 
-std::string Utf8ToGbk(std::string_view utf8Bytes) { return GbkFromUtf8(utf8Bytes); }
+std::string Utf8ToGbk(std::string_view utf8Bytes) {
+  // A zero byte is never part of a longer UTF-8 sequence, so cutting the
+  // bytes there cuts the text exactly where its GBK form would end.
+  return GbkFromUtf8(UpToZero(utf8Bytes));
+}
 
 std::string DecodeUnicodeEscapes(std::string_view text) {
-  std::string prepared = PrepareLiteralBody(text);
+  std::string prepared = PrepareLiteralBody(UpToZero(text));
   std::u16string decoded;
-  if (auto value = ReadSingleQuotedBody(Utf16FromGbk(prepared))) decoded = Unescape(*value);
-  if (decoded.empty()) decoded = Utf16FromLeBytes(prepared);
+  if (auto value = ReadSingleQuotedBody(Utf16FromGbk(prepared))) {
+    // The decoded value is a system text too, so an escaped zero ends it;
+    // one that ends at once counts as no result and takes the fallback.
+    decoded = Unescape(*value);
+    decoded.resize(UpToZero(std::u16string_view(decoded)).size());
+  }
+  if (decoded.empty()) decoded = UnitsAsText(prepared);
   return GbkFromUtf16(RestorePlaceholders(decoded));
 }
 
-std::string BytesAsUnicodeText(std::string_view bytes) {
-  return GbkFromUtf16(Utf16FromLeBytes(bytes));
-}
+std::string BytesAsUnicodeText(std::string_view bytes) { return GbkFromUtf16(UnitsAsText(bytes)); }
 
 }  // namespace veltrane

@@ -48,18 +48,24 @@ namespace veltrane {
 // or the full-width space A1 A1. Tabs are not spaces.
 [[nodiscard]] std::string TrimText(std::string_view text);
 
-// The part of `text` left of the first `separator` found at or after `start`
-// (0 or below counts as 1); the result always starts at the beginning of the
-// text. Not found, or an empty separator: empty text.
+// The part of `text` left of the first `separator` found at or after `start`;
+// the result always starts at the beginning of the text. Not found, or an
+// empty separator: empty text. `start` counts bytes (1-based; 0 or below
+// counts as 1), and the search begins at the first character boundary at or
+// after it: boundaries are counted from the start of the text, so a `start`
+// on the second byte of a double-byte character moves forward to the next
+// character.
 // Example: TextBefore("abc:def:ghi", ":", 5) is "abc:def".
 [[nodiscard]] std::string TextBefore(std::string_view text, std::string_view separator,
                                      std::ptrdiff_t start = 1, bool ignoreCase = false);
 
-// The text between the first `startMarker` found from `start` (0 or below
-// counts as 1) and the first `endMarker` found after it (the search for the
-// end marker begins right after the start marker). Every "#引号" in either
-// marker stands for a double quote, so markers that hold quotes can be
-// written without escaping. Either marker missing or empty: empty text.
+// The text between the first `startMarker` found from `start` and the first
+// `endMarker` found after it (the search for the end marker begins right
+// after the start marker). `start` counts bytes (1-based; 0 or below counts
+// as 1), and the search begins at the first character boundary at or after
+// it, as for TextBefore. Every "#引号" in either marker stands for a double
+// quote, so markers that hold quotes can be written without escaping.
+// Either marker missing or empty: empty text.
 [[nodiscard]] std::string TextBetween(std::string_view text, std::string_view startMarker,
                                       std::string_view endMarker, std::ptrdiff_t start = 1,
                                       bool ignoreCase = false);

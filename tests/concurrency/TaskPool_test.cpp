@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -74,6 +76,19 @@ bool WaitUntil(Pred pred) {
     std::this_thread::sleep_for(1ms);
   }
   return true;
+}
+
+// Whether thread `tid` of this process sleeps in the kernel: it waits for a
+// lock, an event or another thread's end. Lets a task hold on until the
+// thread that destroys its pool is waiting inside the destructor.
+bool IsAsleep(pid_t tid) {
+  std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  // The state follows the thread's name, which is in parentheses and may
+  // itself hold spaces and parentheses.
+  const std::size_t nameEnd = line.rfind(')');
+  return nameEnd != std::string::npos && nameEnd + 2 < line.size() && line[nameEnd + 2] == 'S';
 }
 
 // Declares the thread that makes it to be the window's thread; messages posted
@@ -278,11 +293,17 @@ TEST(TaskPoolTest, FreeWorkersFallPerSubmittedTask) {
 }
 
 TEST(TaskPoolTest, StopModes) {
+  enum class Ending {
+    kStop,             // Stop(mode)
+    kDestroy,          // the pool is destroyed while the first task runs
+    kStopThenDestroy,  // Stop(mode), then the pool is destroyed at once
+  };
   struct Case {
     std::string name;
     int mode;
     bool waits;
     int runs;  // of the running task and the two queued behind it
+    Ending ending = Ending::kStop;
   };
   const std::vector<Case> cases = {
       {"mode 0 drops the queued tasks", TaskPool::kStopDropQueued, true, 1},
@@ -290,39 +311,64 @@ TEST(TaskPoolTest, StopModes) {
       {"mode 2 runs them, returning at once", TaskPool::kStopNoWait, false, 3},
       {"mode 3 acts as 2", 3, false, 3},
       {"other modes act as 0", 7, true, 1},
+      {"destroying the pool acts as 2", TaskPool::kStopNoWait, true, 3, Ending::kDestroy},
+      {"destroying a pool that mode 2 is stopping runs them", TaskPool::kStopNoWait, true, 3,
+       Ending::kStopThenDestroy},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TaskPool pool;
-    ASSERT_TRUE(pool.Start(1, 1));
+    auto pool = std::make_unique<TaskPool>();
+    ASSERT_TRUE(pool->Start(1, 1));
     struct Shared {
       TaskPool* pool = nullptr;
+      bool holdThroughStop = false;
+      pid_t destroyer = 0;
+      Gate release;
       Counter started;
       std::atomic<int> runs{0};
     } shared;
-    shared.pool = &pool;
-    // The first task holds the only worker until the stop releases waiters.
-    ASSERT_TRUE(pool.Submit([s = &shared] {
+    shared.pool = pool.get();
+    shared.holdThroughStop = c.ending == Ending::kStopThenDestroy;
+    shared.destroyer = gettid();
+    // The first task holds the only worker until the stop releases waiters;
+    // or, through a stop, until this thread has gone on to destroy the pool
+    // and waits in the destructor.
+    ASSERT_TRUE(pool->Submit([s = &shared] {
       s->started.Add();
-      s->pool->WaitTaskDone();
+      if (s->holdThroughStop) {
+        s->release.Wait();
+        EXPECT_TRUE(WaitUntil([s] { return IsAsleep(s->destroyer); }));
+      } else {
+        s->pool->WaitTaskDone();
+      }
       s->runs.fetch_add(1);
     }));
     for (int i = 0; i < 2; ++i) {
-      ASSERT_TRUE(pool.Submit([s = &shared] { s->runs.fetch_add(1); }));
+      ASSERT_TRUE(pool->Submit([s = &shared] { s->runs.fetch_add(1); }));
     }
     ASSERT_TRUE(shared.started.WaitFor(1));
-    EXPECT_EQ(pool.QueuedCount(), 2);
+    EXPECT_EQ(pool->QueuedCount(), 2);
 
-    EXPECT_TRUE(pool.Stop(c.mode));
+    if (c.ending != Ending::kDestroy) {
+      EXPECT_TRUE(pool->Stop(c.mode));
+    }
+    if (c.ending != Ending::kStop) {
+      // No worker outlives the pool, so every task that is going to run has
+      // run when the destructor returns.
+      shared.release.Open();
+      pool.reset();
+      EXPECT_EQ(shared.runs.load(), c.runs);
+      continue;
+    }
     if (c.waits) {
-      EXPECT_EQ(pool.GetState(), TaskPool::kStopped);
+      EXPECT_EQ(pool->GetState(), TaskPool::kStopped);
     } else {
-      ASSERT_TRUE(WaitUntil([&] { return pool.GetState() == TaskPool::kStopped; }));
+      ASSERT_TRUE(WaitUntil([&] { return pool->GetState() == TaskPool::kStopped; }));
     }
     EXPECT_EQ(shared.runs.load(), c.runs);
-    EXPECT_EQ(pool.QueuedCount(), 0);
-    EXPECT_EQ(pool.BusyCount(), 0);
-    EXPECT_EQ(pool.ThreadCount(), 0);
+    EXPECT_EQ(pool->QueuedCount(), 0);
+    EXPECT_EQ(pool->BusyCount(), 0);
+    EXPECT_EQ(pool->ThreadCount(), 0);
   }
 }
 

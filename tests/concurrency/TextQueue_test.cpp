@@ -281,79 +281,88 @@ TEST(TextQueue, ALongTextGrowsTheBufferInOneStep) {
   EXPECT_EQ(popped, text);
 }
 
-// A push that does not fit moves the queued items to the front when the
-// consumed bytes are at least the queued bytes; otherwise it grows the buffer
-// rather than move a long backlog to win a little space.
+// A push that does not fit first moves the queued items to the front of the
+// buffer, however little was consumed, and grows the buffer only when that
+// still leaves too little room.
 TEST(TextQueue, APushThatDoesNotFitReclaimsOrGrows) {
   struct Case {
     const char* name;
+    std::int32_t recordLength;  // of each record pushed to fill the buffer
+    int fills;
     int popsFirst;
+    std::int32_t pushedLength;  // of the record that does not fit
     std::int32_t capacity;
     std::int32_t readOffset;
     std::int32_t writeOffset;
   };
   const std::vector<Case> cases = {
-      {"nothing consumed", 0, 4096 + kStep + kStep, 0, 17 * 4096},
-      {"less consumed than queued", 1, 4096 + kStep + kStep, 4096, 17 * 4096},
-      {"as much consumed as queued", 8, kStep, 0, 9 * 4096},
+      {"nothing consumed", 4096, 16, 0, 4096, 4096 + kStep + kStep, 0, 17 * 4096},
+      {"less consumed than queued", 4096, 16, 1, 4096, kStep, 0, 16 * 4096},
+      {"as much consumed as queued", 4096, 16, 8, 4096, kStep, 0, 9 * 4096},
+      {"one of ten long lines consumed", 6004, 10, 1, 8004, kStep, 0, 9 * 6004 + 8004},
+      {"reclaiming is not enough", 4096, 16, 1, 8192, 8192 + kStep + kStep, 0, 15 * 4096 + 8192},
   };
-  const std::string item(4096 - 4, 'a');  // 4096-byte records: 16 fill the buffer
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TextQueue queue;
-    for (int k = 0; k < 16; ++k) ASSERT_TRUE(queue.PushText(item));
-    ASSERT_EQ(queue.WriteOffset(), kStep);
+    const std::string item(c.recordLength - 4, 'a');
+    for (int k = 0; k < c.fills; ++k) ASSERT_TRUE(queue.PushText(item));
+    ASSERT_EQ(queue.WriteOffset(), c.fills * c.recordLength);
     std::string popped;
     for (int k = 0; k < c.popsFirst; ++k) ASSERT_TRUE(queue.PopText(popped));
-    ASSERT_TRUE(queue.PushText(item));
+    const std::string pushed(c.pushedLength - 4, 'p');
+    ASSERT_TRUE(queue.PushText(pushed));
     EXPECT_EQ(queue.Capacity(), c.capacity);
     EXPECT_EQ(queue.ReadOffset(), c.readOffset);
     EXPECT_EQ(queue.WriteOffset(), c.writeOffset);
-    EXPECT_EQ(queue.Count(), 17 - c.popsFirst);
+    EXPECT_EQ(queue.Count(), c.fills + 1 - c.popsFirst);
+    for (int k = c.popsFirst; k < c.fills; ++k) {
+      ASSERT_TRUE(queue.PopText(popped));
+      ASSERT_EQ(popped, item);
+    }
+    ASSERT_TRUE(queue.PopText(popped));
+    EXPECT_EQ(popped, pushed);
   }
 }
 
+// The pop that leaves readOffset at or past growStep moves what is still
+// queued to the front and shrinks the buffer to the queued bytes + growStep,
+// also when more is queued than was consumed.
 TEST(TextQueue, APopPastTheGrowStepCompactsAndShrinks) {
-  TextQueue queue;
-  const std::string item(4096, 'b');  // 4100-byte records
-  for (int k = 0; k < 20; ++k) ASSERT_TRUE(queue.PushText(item + std::to_string(k % 10)));
-  // The 16th record did not fit into 65536 bytes: grown by need + step.
-  ASSERT_EQ(queue.Capacity(), 4101 + kStep + kStep);
-  std::string popped;
-  for (int k = 0; k < 15; ++k) ASSERT_TRUE(queue.PopText(popped));
-  EXPECT_EQ(queue.ReadOffset(), 15 * 4101);  // 61515: below the step, nothing moves
+  struct Case {
+    const char* name;
+    std::int32_t recordLength;
+    int pushes;
+    std::int32_t grownCapacity;  // after the pushes
+    int popsBelowTheStep;        // pops that leave readOffset below growStep
+  };
+  const std::vector<Case> cases = {
+      // The 16th record did not fit into 65536 bytes: grown by need + step.
+      {"a few records left behind", 4101, 20, 4101 + kStep + kStep, 15},
+      // Grown twice by need + step: at the 16th record and at the 33rd.
+      {"a backlog longer than what was consumed", 4097, 40, 4097 + (4097 + kStep + kStep) + kStep,
+       15},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextQueue queue;
+    const std::string item(c.recordLength - 5, 'b');
+    for (int k = 0; k < c.pushes; ++k) ASSERT_TRUE(queue.PushText(item + std::to_string(k % 10)));
+    ASSERT_EQ(queue.Capacity(), c.grownCapacity);
+    std::string popped;
+    for (int k = 0; k < c.popsBelowTheStep; ++k) ASSERT_TRUE(queue.PopText(popped));
+    EXPECT_EQ(queue.ReadOffset(), c.popsBelowTheStep * c.recordLength);  // nothing moves yet
 
-  ASSERT_TRUE(queue.PopText(popped));  // readOffset reaches 65616
-  EXPECT_EQ(popped, item + "5");
-  EXPECT_EQ(queue.ReadOffset(), 0);
-  EXPECT_EQ(queue.WriteOffset(), 4 * 4101);
-  EXPECT_EQ(queue.Capacity(), 4 * 4101 + kStep);
-  for (int k = 16; k < 20; ++k) {
-    ASSERT_TRUE(queue.PopText(popped));
-    EXPECT_EQ(popped, item + std::to_string(k % 10));
-  }
-}
-
-// Past growStep with more still queued than consumed, the pop leaves the
-// backlog where it is; the pop that brings the consumed bytes up to the queued
-// bytes moves it and shrinks the buffer.
-TEST(TextQueue, CompactionWaitsUntilTheMoveIsPaidFor) {
-  TextQueue queue;
-  const std::string item(4096 - 4, 'c');  // 4096-byte records
-  for (int k = 0; k < 40; ++k) ASSERT_TRUE(queue.PushText(item + std::to_string(k % 10)));
-  // Grown twice by need + step: at the 16th record and at the 33rd.
-  ASSERT_EQ(queue.Capacity(), 4097 + (4097 + kStep + kStep) + kStep);
-  std::string popped;
-  for (int k = 0; k < 17; ++k) ASSERT_TRUE(queue.PopText(popped));
-  EXPECT_EQ(queue.ReadOffset(), 17 * 4097);  // past the step, but 23 records queued
-
-  for (int k = 17; k < 20; ++k) ASSERT_TRUE(queue.PopText(popped));
-  EXPECT_EQ(queue.ReadOffset(), 0);  // 20 consumed, 20 queued
-  EXPECT_EQ(queue.WriteOffset(), 20 * 4097);
-  EXPECT_EQ(queue.Capacity(), 20 * 4097 + kStep);
-  for (int k = 20; k < 40; ++k) {
-    ASSERT_TRUE(queue.PopText(popped));
-    ASSERT_EQ(popped, item + std::to_string(k % 10));
+    ASSERT_TRUE(queue.PopText(popped));  // readOffset reaches the step
+    EXPECT_EQ(popped, item + std::to_string(c.popsBelowTheStep % 10));
+    const std::int32_t queued = (c.pushes - c.popsBelowTheStep - 1) * c.recordLength;
+    EXPECT_EQ(queue.ReadOffset(), 0);
+    EXPECT_EQ(queue.WriteOffset(), queued);
+    EXPECT_EQ(queue.Capacity(), queued + kStep);
+    for (int k = c.popsBelowTheStep + 1; k < c.pushes; ++k) {
+      ASSERT_TRUE(queue.PopText(popped));
+      ASSERT_EQ(popped, item + std::to_string(k % 10));
+    }
   }
 }
 
@@ -363,6 +372,8 @@ TEST(TextQueue, SetGrowStep) {
     std::optional<std::int32_t> step;
     std::int32_t growStep;
     std::int32_t capacity;
+    bool grown = true;  // the answer: false when the buffer could not grow
+    std::int32_t capacityLimit = TextQueue::kMaxCapacity;
   };
   const std::vector<Case> cases = {
       {"floor of 1024", 100, 1024, kStep},
@@ -371,13 +382,20 @@ TEST(TextQueue, SetGrowStep) {
       {"absent", std::nullopt, kStep, kStep},
       {"smaller keeps the buffer", 4096, 4096, kStep},
       {"larger grows the buffer", 200000, 200000, 200000},
+      {"larger than memory allows keeps the buffer but takes the step", 200000, 200000, kStep,
+       false, 100000},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TextQueue queue;
-    EXPECT_TRUE(queue.SetGrowStep(c.step));
+    TextQueue queue(c.capacityLimit);
+    EXPECT_EQ(queue.SetGrowStep(c.step), c.grown);
     EXPECT_EQ(queue.GrowStep(), c.growStep);
     EXPECT_EQ(queue.Capacity(), c.capacity);
+    // Still usable in either case.
+    std::string popped;
+    ASSERT_TRUE(queue.PushText("after"));
+    ASSERT_TRUE(queue.PopText(popped));
+    EXPECT_EQ(popped, "after");
   }
 }
 
@@ -440,7 +458,7 @@ TEST(TextQueue, NoRoomRefusesThePushAndKeepsTheQueue) {
   EXPECT_EQ(queue.ReadOffset(), 0);  // consumed space was reclaimed on the way
   EXPECT_EQ(queue.WriteOffset(), queued);
   EXPECT_FALSE(queue.SetGrowStep(200000));
-  EXPECT_EQ(queue.GrowStep(), kStep);
+  EXPECT_EQ(queue.GrowStep(), 200000);  // the step is taken even though the buffer stays
   EXPECT_EQ(queue.Capacity(), kStep);
 
   ASSERT_TRUE(queue.PopText(popped));

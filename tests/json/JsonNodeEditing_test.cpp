@@ -42,6 +42,48 @@ TEST(JsonNodeEditing, AddAndInsertMembers) {
   EXPECT_EQ(doc.ToJson("b"), R"({"x":0})");
 }
 
+TEST(JsonNodeEditing, InsertMemberPositions) {
+  struct Case {
+    const char* name;
+    bool wide;
+    int position;
+    std::string key;
+    bool attached;
+    std::string after;
+  };
+  const std::vector<Case> cases = {
+      {"new key at a position", false, 1, "c", true, R"({"a":1,"c":null,"b":2})"},
+      {"new key at the end", false, 2, "c", true, R"({"a":1,"b":2,"c":null})"},
+      {"new key beyond the end fails", false, 3, "c", false, R"({"a":1,"b":2})"},
+      {"new key at a negative position fails", false, -1, "c", false, R"({"a":1,"b":2})"},
+      {"existing key keeps its place", false, 0, "b", true, R"({"a":1,"b":null})"},
+      {"existing key at a negative position is replaced in place", false, -1, "a", true,
+       R"({"a":null,"b":2})"},
+      {"existing key at a large negative position", false, -100, "b", true, R"({"a":1,"b":null})"},
+      {"wide: existing key at a negative position is replaced in place", true, -1, "a", true,
+       R"({"a":null,"b":2})"},
+      {"wide: new key at a negative position fails", true, -1, "c", false, R"({"a":1,"b":2})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    JsonDocument doc = Parsed(R"({"a":1,"b":2})");
+    JsonNode made;
+    if (c.wide) {
+      std::string key = Utf16LeBytes(Utf16FromUtf8(c.key));
+      key.append(2, '\0');
+      made = doc.InsertMemberW("", c.position, key);
+    } else {
+      made = doc.InsertMember("", c.position, c.key);
+    }
+    EXPECT_EQ(made.IsAttached(), c.attached);
+    if (c.attached) {
+      EXPECT_EQ(made.GetKey(), c.key);
+      EXPECT_EQ(made.GetParent().GetHandle(), doc.GetHandle());
+    }
+    EXPECT_EQ(doc.ToJson(), c.after);
+  }
+}
+
 TEST(JsonNodeEditing, ElementsAppendInsertSetAndRemove) {
   JsonDocument doc = Parsed(R"({"arr":[1,2]})");
   ASSERT_TRUE(doc.SetElementFrom("arr", 5, doc.GetNode("arr[0]")));
@@ -159,6 +201,14 @@ TEST(JsonNodeEditing, Merge) {
        false, false, R"({"o":{"p":1}})"},
       {"the last operation decides", R"({"o":{"p":1},"a":1})", "", R"({"a":2,"o":{"r":4}})", false,
        false, R"({"o":{"p":1},"a":2})"},
+      {"a nested merge that does nothing stops the merge", R"({"o":{"p":1},"a":1})", "",
+       R"({"o":{"r":4},"a":2})", false, false, R"({"o":{"p":1},"a":1})"},
+      {"a failure two levels down stops every level", R"({"o":{"i":{"p":1},"b":1},"a":1})", "",
+       R"({"o":{"i":{"r":4},"b":2},"a":2})", false, false, R"({"o":{"i":{"p":1},"b":1},"a":1})"},
+      {"an empty nested object stops the merge even when adding", R"({"o":{"p":1}})", "",
+       R"({"o":{},"b":2})", true, false, R"({"o":{"p":1}})"},
+      {"nested merges that succeed let the walk go on", R"({"o":{"p":1},"a":1})", "",
+       R"({"o":{"p":2},"a":2})", false, true, R"({"o":{"p":2},"a":2})"},
       {"a non-object replaces a member", R"({"o":{"p":1}})", "o", "[1,2]", false, true,
        R"({"o":[1,2]})"},
       {"merging into a scalar member replaces it", R"({"o":5})", "o", R"({"a":1})", false, true,

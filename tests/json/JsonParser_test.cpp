@@ -71,7 +71,10 @@ const std::vector<ParseCase>& Cases() {
       {"unclosed array", "[[1]", 1, -5, 5, "", ""},
       {"text ends inside a quoted value", R"({"a":"x)", 1, -7, 5, "a", ""},
       {"text ends inside a quoted element", R"(["x)", 1, -7, 1, "", ""},
-      {"text ends inside a quoted key", R"({"ab)", 1, -7, 2, "", ""},
+      {"text ends inside a quoted key: a key without value", R"({"ab)", 1, -6, 2, "", ""},
+      {"text ends inside a later quoted key", R"({"a":1,"bc)", 1, -6, 8, "", ""},
+      {"text ends inside a quoted key with an escape", R"({"a\)", 1, -6, 2, "", ""},
+      {"text ends right after a key's opening quote", R"({")", 1, -7, 2, "", ""},
       {"member without value before }", R"({"a":})", 1, -6, 2, "a", ""},
       {"key without colon before ,", R"({"a","b":1})", 1, -6, 2, "b", ""},
       {"characters after a closed key", R"({"a" 1})", 1, -4, 5, "", ""},
@@ -147,6 +150,34 @@ TEST(JsonParser, EmptyByteArrayAndMissingTarget) {
   // A lone terminator is an empty text, which parses.
   EXPECT_TRUE(doc.ParseW(std::string(2, '\0'), 1, &code, &position));
   EXPECT_EQ(doc.GetType(), 6);
+}
+
+// Parsing into a node at a path: an empty byte array is no text at all and
+// leaves the node as it was, while an empty text (or a lone terminator)
+// parses into it like any other text.
+TEST(JsonParser, ParseAtEmptyInput) {
+  struct Case {
+    const char* name;
+    bool wide;
+    std::string json;
+    bool result;
+    std::string after;
+  };
+  const std::vector<Case> cases = {
+      {"wide: empty byte array", true, "", false, R"({"k":1})"},
+      {"wide: lone terminator", true, std::string(2, '\0'), true, "{}"},
+      {"wide: a text", true, Wide(u"[1]"), true, "[1]"},
+      {"text: empty text", false, "", true, "{}"},
+      {"text: a text", false, "[1]", true, "[1]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    JsonDocument doc;
+    ASSERT_TRUE(doc.Parse(R"({"a":{"k":1}})"));
+    bool ok = c.wide ? doc.ParseAtW(Wide(u"a"), c.json) : doc.ParseAt("a", c.json);
+    EXPECT_EQ(ok, c.result);
+    EXPECT_EQ(doc.ToJson("a"), c.after);
+  }
 }
 
 TEST(JsonParser, DuplicateKeyKeepsFirstPosition) {

@@ -170,17 +170,72 @@ TEST(JsonPath, CreateWalk) {
   EXPECT_EQ(doc.GetType("m"), 5);
   // An index too large to pad is refused instead of eating memory.
   EXPECT_FALSE(doc.GetNode("huge[99999999]").IsAttached());
-  EXPECT_LE(doc.GetCount("huge"), JsonPath::kMaxCreatedIndex + 1);
+  EXPECT_LE(doc.GetCount("huge"), JsonPath::kMaxPaddingNulls);
   EXPECT_FALSE(doc.GetNode("edge[1048576]").IsAttached());
   EXPECT_TRUE(doc.GetNode("edge[1000]").IsAttached());
   EXPECT_EQ(doc.GetCount("edge"), 1001);
   // Several large indices in one path share one padding budget, so they
   // cannot multiply it into millions of nulls (a case found by fuzzing).
   EXPECT_FALSE(doc.GetNode("deep[1000000][1000000][1000000]").IsAttached());
-  EXPECT_LE(doc.GetCount("deep"), JsonPath::kMaxCreatedIndex + 1);
-  EXPECT_LE(doc.GetCount("deep[1000000]"), JsonPath::kMaxCreatedIndex + 1);
+  EXPECT_LE(doc.GetCount("deep"), JsonPath::kMaxPaddingNulls);
+  EXPECT_LE(doc.GetCount("deep[1000000]"), JsonPath::kMaxPaddingNulls);
   // The empty path is the node itself.
   EXPECT_EQ(doc.GetNode("").GetHandle(), doc.GetHandle());
+}
+
+// An element that exists is reached whatever its index; only nulls the walk
+// would have to add count against its padding budget.
+TEST(JsonPath, ExistingElementsAreReachedAtAnyIndex) {
+  constexpr int kCount = (1 << 20) + 1;
+  std::string text = "[";
+  for (int k = 0; k < kCount; ++k) text += k == 0 ? "0" : ",0";
+  text += "]";
+  JsonDocument doc;
+  ASSERT_TRUE(doc.Parse(text));
+  ASSERT_EQ(doc.GetCount(), kCount);
+  JsonDocument source;
+  ASSERT_TRUE(source.Parse(R"({"v":"copied"})"));
+
+  struct Case {
+    const char* name;
+    bool (*edit)(JsonDocument& doc, const JsonNode& source);
+    bool result;
+    const char* path;  // read back afterwards
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"SetInt on the last element",
+       [](JsonDocument& d, const JsonNode&) { return d.SetInt("[1048576]", 7); }, true, "[1048576]",
+       "7"},
+      {"GetNode of the last element",
+       [](JsonDocument& d, const JsonNode&) {
+         return d.GetNode("[1048576]").GetHandle() == d.GetElement("", 1048576).GetHandle();
+       },
+       true, "[1048576]", "0"},
+      {"SetText below an existing element",
+       [](JsonDocument& d, const JsonNode&) { return d.SetText("[1048575].k", "x"); }, true,
+       "[1048575].k", "x"},
+      {"SetElementFrom on the last element",
+       [](JsonDocument& d, const JsonNode& s) { return d.SetElementFrom("", 1048576, s); }, true,
+       "[1048576].v", "copied"},
+      {"SetElementFromW on the last element",
+       [](JsonDocument& d, const JsonNode& s) { return d.SetElementFromW("", 1048576, s); }, true,
+       "[1048576].v", "copied"},
+      {"padding past the budget below an existing element is refused",
+       [](JsonDocument& d, const JsonNode&) { return d.SetInt("[1048576][1048576]", 1); }, false,
+       "[1048576][0]", ""},
+      {"a little padding below an existing element",
+       [](JsonDocument& d, const JsonNode&) { return d.SetInt("[1048576][2]", 1); }, true,
+       "[1048576][2]", "1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(doc.SetInt("[1048576]", 0));
+    ASSERT_TRUE(doc.SetInt("[1048575]", 0));
+    EXPECT_EQ(c.edit(doc, source.Copy()), c.result);
+    EXPECT_EQ(doc.GetText(c.path), c.text);
+    EXPECT_EQ(doc.GetCount(), kCount) << "nothing appended";
+  }
 }
 
 TEST(JsonPath, HandlesWithoutNodeBehaveAsMissing) {

@@ -145,7 +145,7 @@ TEST(ScriptJson, TextThatIsNoJsonReadsAsNothing) {
     EXPECT_EQ(json.ToText(), c.text == "null" ? "null" : "");
     EXPECT_EQ(ObjectText(json, "item"), "");
     EXPECT_EQ(json.GetNumber("item"), 0);
-    EXPECT_EQ(json.GetCount(), 0);
+    EXPECT_EQ(json.GetCount(), -2) << "a value without members counts to -2";
     EXPECT_EQ(json.GetType(), 0);
     EXPECT_FALSE(json.Has("item"));
     std::vector<std::string> keys{"old"};
@@ -240,7 +240,8 @@ TEST(ScriptJson, CountsAndListsMembers) {
   ASSERT_TRUE(json.Parse(
       SysText("{\"obj\":{\"a\":1,\"b\":2},\"arr\":[1,2,3],\"none\":null,\"n\":5,\"empty\":{},"
               "\"odd\":{\"a,b\":1,\"50%\":2,\"xparseJSON\":3,\"toJSONStringy\":4,\"\":5,\"名\":6,"
-              "\"%2C\":7}}")));
+              "\"%2C\":7},\"cut\":{\"x,y\":1,\"qtoJSONString\":2,\"z\":3},"
+              "\"tail\":{\"a\":1,\"\":2},\"gbk\":{\"皌oJSONString\":1}}")));
   struct Case {
     const char* name;
     std::string path;
@@ -251,15 +252,20 @@ TEST(ScriptJson, CountsAndListsMembers) {
       {"object", "obj", 2, {"a", "b"}},
       {"array", "arr", 3, {"0", "1", "2"}},
       {"empty object", "empty", 0, {}},
-      {"null", "none", 0, {}},
+      {"null counts to -2", "none", -2, {}},
       {"number", "n", 0, {}},
-      {"missing", "missing", 0, {}},
+      {"missing counts to -2", "missing", -2, {}},
       {"below missing", "missing.x", 0, {}},
-      {"whole value", "", 6, {"obj", "arr", "none", "n", "empty", "odd"}},
-      {"awkward names",
-       "odd",
-       7,
-       {"a,b", "50%", "xparseJSON", "toJSONStringy", "", SysText("名"), "%2C"}},
+      {"whole value", "", 9, {"obj", "arr", "none", "n", "empty", "odd", "cut", "tail", "gbk"}},
+      // The list of names is one text: the two prototype names are cut out of
+      // it as text and it is split at every comma.
+      {"awkward names", "odd", 7, {"a", "b", "50%", "xtoJSONStringy", "", SysText("名"), "%2C"}},
+      {"names holding a comma or a prototype name", "cut", 3, {"x", "y", "qz"}},
+      {"an empty last name stays", "tail", 2, {"a", ""}},
+      {"a prototype name never starts inside a Chinese character",
+       "gbk",
+       1,
+       {SysText("皌oJSONString")}},
       {"refused path", "obj()", 0, {}},
   };
   for (const auto& c : cases) {
@@ -465,13 +471,50 @@ TEST(ScriptJson, ArraysGrowAndShrink) {
   EXPECT_TRUE(doc.RemoveAtPath("a.list[0]"));
   EXPECT_TRUE(doc.RemoveAtPath("m[1][0]"));
   EXPECT_TRUE(doc.RemoveAtPath("a.list[-1]"));
-  EXPECT_EQ(doc.ToText(), "{\"a\":{\"list\":[2,3],\"o\":{\"x\":1}},\"m\":[[1,2],[4]]}");
-  // Nothing is removed unless the path ends in an index of an array.
-  for (const char* path : {"a.o[0]", "a.list['0']", "a.list[0].x", "[0]", "missing[0]", "a.list"}) {
+  EXPECT_EQ(doc.ToText(), "{\"a\":{\"list\":[2,3],\"o\":{\"x\":1}},\"m\":[[1,2]]}");
+  // Nothing is removed unless the part before the first "[" is an array and
+  // the bracket holds a whole number.
+  for (const char* path : {"a.o[0]", "a.list['0']", "[0]", "missing[0]", "a.list"}) {
     SCOPED_TRACE(path);
     EXPECT_FALSE(doc.RemoveAtPath(path));
   }
-  EXPECT_EQ(doc.ToText(), "{\"a\":{\"list\":[2,3],\"o\":{\"x\":1}},\"m\":[[1,2],[4]]}");
+  EXPECT_EQ(doc.ToText(), "{\"a\":{\"list\":[2,3],\"o\":{\"x\":1}},\"m\":[[1,2]]}");
+}
+
+// RemoveAtPath takes the array before the first "[" and the index in that
+// bracket; whatever follows the "]" is not looked at.
+TEST(ScriptJson, RemoveAtPathRemovesAtTheFirstIndex) {
+  struct Case {
+    const char* name;
+    std::string json;
+    std::string path;
+    bool result;
+    std::string after;
+  };
+  const std::vector<Case> cases = {
+      {"nested arrays", R"({"m":[[1,2],[3,4]]})", "m[1][0]", true, R"({"m":[[1,2]]})"},
+      {"member after the index", R"({"r":[{"x":1},{"y":2}]})", "r[0].x", true,
+       R"({"r":[{"y":2}]})"},
+      {"deeper base", R"({"a":{"l":[1,2,3]}})", "a.l[1]", true, R"({"a":{"l":[1,3]}})"},
+      {"negative index counts from the end", R"({"l":[1,2,3]})", "l[-1]", true, R"({"l":[1,2]})"},
+      {"spaces around the index", R"({"l":[1,2,3]})", "l[ 0 ]", true, R"({"l":[2,3]})"},
+      {"index past the end removes nothing", R"({"l":[1,2]})", "l[5]", true, R"({"l":[1,2]})"},
+      {"base is an object", R"({"o":{"0":1}})", "o[0]", false, R"({"o":{"0":1}})"},
+      {"quoted index", R"({"l":[1,2]})", "l['0']", false, R"({"l":[1,2]})"},
+      {"no index", R"({"l":[1,2]})", "l", false, R"({"l":[1,2]})"},
+      {"index never closed", R"({"l":[1,2]})", "l[0", false, R"({"l":[1,2]})"},
+      {"empty base", R"([1,2])", "[0]", false, "[1,2]"},
+      {"missing base", R"({"l":[1,2]})", "x[0]", false, R"({"l":[1,2]})"},
+      {"code in the index", R"({"l":[1,2]})", "l[pwned=1]", false, R"({"l":[1,2]})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptJson json;
+    ASSERT_TRUE(json.Parse(c.json));
+    EXPECT_EQ(json.RemoveAtPath(c.path), c.result);
+    EXPECT_EQ(json.ToText(), c.after);
+    EXPECT_EQ(json.GetEngine()->EvalText("typeof pwned"), "undefined");
+  }
 }
 
 TEST(ScriptJson, CopiesShareTheEngineUntilTheyParse) {

@@ -90,6 +90,52 @@ TEST(RegexMatcher, MultilineRule) {
   }
 }
 
+// Where PCRE2's own reading of a pattern differs from ECMAScript's, the
+// ECMAScript one holds: \s is the ECMAScript white space (the full-width
+// space included), and a decimal escape with no such group is a legacy octal
+// escape, or the digit itself for 8 and 9.
+TEST(RegexMatcher, EcmaScriptDialect) {
+  const std::string kFullWidthSpace = "\xA1\xA1";  // U+3000
+  struct Case {
+    const char* name;
+    std::string pattern, subject;
+    int count;
+    std::string first;  // the first match
+  };
+  const std::vector<Case> cases = {
+      {"\\s matches the full-width space", "a\\sb", "a" + kFullWidthSpace + "b", 1,
+       "a" + kFullWidthSpace + "b"},
+      {"\\s matches ASCII white space", "\\s", " \t\r\n\v\f", 6, " "},
+      {"\\S does not match the full-width space", "\\S", kFullWidthSpace + "x", 1, "x"},
+      {"[\\s] matches the full-width space", "[\\s]", kFullWidthSpace, 1, kFullWidthSpace},
+      {"[^\\s] does not", "[^\\s]", kFullWidthSpace + "x", 1, "x"},
+      {"[\\S] does not", "[\\S]", kFullWidthSpace + "x", 1, "x"},
+      {"\\s is no letter class", "\\s", "sS", 0, ""},
+      {"\\1 with no group is U+0001", "a\\1", "a1 a\x01", 1, "a\x01"},
+      {"\\1 with a group is a back reference", "(a)\\1", "a\x01 aa", 1, "aa"},
+      {"\\1 before its group matches empty", "\\1(a)", "a", 1, "a"},
+      {"\\2 with one group is U+0002", "(a)\\2", "aa a\x02", 1, "a\x02"},
+      {"\\12 with one group is LF", "(a)\\12", "a1 a\n", 1, "a\n"},
+      {"\\18 with no group is U+0001 then 8", "\\18",
+       "\x01"
+       "8",
+       1,
+       "\x01"
+       "8"},
+      {"\\47 takes two octal digits at most", "\\477", "'7", 1, "'7"},
+      {"\\8 with no group is the digit", "\\8+", "a88", 1, "88"},
+      {"\\1 in a class is U+0001", "[\\1]", "1\x01", 1, "\x01"},
+      {"\\47 in a class takes two octal digits at most", "[\\477]+", "'7", 1, "'7"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RegexMatcher m;
+    ASSERT_TRUE(m.Search(c.pattern, c.subject));
+    EXPECT_EQ(m.MatchCount(), c.count);
+    EXPECT_EQ(m.MatchText(1), c.first);
+  }
+}
+
 TEST(RegexMatcher, ReplaceAll) {
   struct Case {
     const char* name;

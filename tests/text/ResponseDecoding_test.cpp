@@ -13,15 +13,26 @@ namespace {
 const std::string kZhong = "\xD6\xD0";  // 中
 
 TEST(ResponseDecoding, Utf8ToGbk) {
-  EXPECT_EQ(Utf8ToGbk("\xE4\xB8\xAD"), kZhong);
-  EXPECT_EQ(Utf8ToGbk(""), "");
-  EXPECT_EQ(Utf8ToGbk("\xF0\x9F\x98\x80"), "?") << "U+1F600 is not in GBK";
-  EXPECT_EQ(Utf8ToGbk("a\xFF"
-                      "b"),
-            "a?b")
-      << "malformed byte";
-  EXPECT_EQ(Utf8ToGbk(std::string("a\0b", 3)), std::string("a\0b", 3))
-      << "a zero byte cuts nothing";
+  struct Case {
+    const char* name;
+    std::string in;
+    std::string out;
+  };
+  const std::vector<Case> cases = {
+      {"Chinese character", "\xE4\xB8\xAD", kZhong},
+      {"empty", "", ""},
+      {"U+1F600 is not in GBK", "\xF0\x9F\x98\x80", "?"},
+      {"malformed byte",
+       "a\xFF"
+       "b",
+       "a?b"},
+      {"a zero byte ends the text", std::string("\xE4\xB8\xAD\0\xE6\x96\x87", 7), kZhong},
+      {"a leading zero byte leaves nothing", std::string("\0a", 2), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Utf8ToGbk(c.in), c.out);
+  }
 }
 
 TEST(ResponseDecoding, DecodeUnicodeEscapes) {
@@ -50,7 +61,10 @@ TEST(ResponseDecoding, DecodeUnicodeEscapes) {
       {"escaped JSON backslash before u", "\\\\u4E2D", kZhong},
       {"x escape", "\\x41", "A"},
       {"control escapes", "a\\tb\\nc", "a\tb\nc"},
-      {"octal escape", "\\101\\0", std::string("A\0", 2)},
+      {"octal escape", "\\101\\102", "AB"},
+      {"an escaped zero ends the text", "\\101\\0B", "A"},
+      {"a percent-escaped zero ends the text", "a%00z", "a"},
+      {"a zero byte ends the text", std::string("a\0\\u4E2D", 8), "a"},
       {"other escaped character", "\\q", "q"},
       {"escaped GBK character", "\\" + kZhong, kZhong},
       {"GBK trail byte 5C is no backslash", "\x81\x5Cu4E2D", "\x81\x5Cu4E2D"},
@@ -78,13 +92,36 @@ TEST(ResponseDecoding, InvalidLiteralFallsBackToUtf16Reading) {
       {"bad x escape", "\\xZZ", u"\x785C\x5A5A"},
       {"CR after the first byte", "a\rb\r", u"\x0D61\x0D62"},
       {"u escape prepared as %u", "\\uZZ\n", u"\x7525\x5A5A"},
+      // The text ends at its zero byte, leaving a trailing backslash.
+      {"backslash before a zero byte", std::string("\\\0", 2), u""},
+      {"text, then a backslash before a zero byte", std::string("ab\\\0cd", 6), u"\x6261"},
+      // A value that ends at once is no result either.
+      {"decodes to a zero at once", "%00z", u"\x3025\x7A30"},
+      // The last byte, "x", is an odd one and dropped.
+      {"u escape of zero at once", "\\u0000x", u"\x7525\x3030\x3030"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(DecodeUnicodeEscapes(c.in), GbkFromUtf16(c.units));
   }
-  EXPECT_EQ(BytesAsUnicodeText(std::string("A\0-N!", 5)), "A" + kZhong) << "odd byte dropped";
-  EXPECT_EQ(BytesAsUnicodeText(""), "");
+}
+
+TEST(ResponseDecoding, BytesAsUnicodeText) {
+  struct Case {
+    const char* name;
+    std::string in;
+    std::string out;
+  };
+  const std::vector<Case> cases = {
+      {"byte pairs as UTF-16LE", std::string("A\0-N", 4), "A" + kZhong},
+      {"odd byte dropped", std::string("A\0-N!", 5), "A" + kZhong},
+      {"empty", "", ""},
+      {"a zero code unit ends the text", std::string("A\0\0\0B\0", 6), "A"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(BytesAsUnicodeText(c.in), c.out);
+  }
 }
 
 // Any byte pattern gives a defined result without reading past the text.
