@@ -1,20 +1,20 @@
 #pragma once
 
-// The program's process-wide objects over a headless window running on a
-// thread of its own, with the real probes as the run's tasks and every host
-// pointed at one shop: what the probe benchmarks run monitoring runs and
-// single checks in. One at a time per process (the objects are
-// process-wide). Made, used and destroyed on one thread.
+// A session over a headless window running on a thread of its own, with the
+// real probes as the run's tasks and every host pointed at one shop: what
+// the probe benchmarks run monitoring runs and single checks in. Made, used
+// and destroyed on one thread.
 
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "concurrency/MessagePump.h"
-#include "monitor/Globals.h"
+#include "monitor/MonitorSession.h"
 #include "monitor/HeadlessWindowSystem.h"
 #include "monitor/MonitorRun.h"
 #include "monitor/WindowHandlers.h"
@@ -36,9 +36,7 @@ class ProbeHarness {
  public:
   explicit ProbeHarness(const std::string& shopBase) : window_(model_) {
     window_.SetOpener([](const std::string&) {});
-    InitGlobals(window_, AllHostsAt(shopBase), StockProbeRoutines());
-    window_.SetEvents(&events_);
-    InstallMessagePump(&window_);
+    session_.emplace(window_, AllHostsAt(shopBase), StockProbeRoutines());
     window_.StartThread();
     // No alert action: a find would open pages, play sounds and end runs.
     model_.SetChecked(Control::选择框1, false);
@@ -48,9 +46,8 @@ class ProbeHarness {
   }
   ~ProbeHarness() {
     if (Caption() != SysText("开始")) StopRun();
-    OnWindowThread([] { FreeGlobals(); });
+    OnWindowThread([this] { session_.reset(); });
     window_.Quit();
-    InstallMessagePump(nullptr);
   }
   ProbeHarness(const ProbeHarness&) = delete;
   ProbeHarness& operator=(const ProbeHarness&) = delete;
@@ -60,18 +57,19 @@ class ProbeHarness {
   // Starts a run with the texts of the controls as they are, as a click on
   // the start button does.
   void StartRun() {
-    OnWindowThread([] { OnStartStopClicked(); });
+    OnWindowThread([this] { OnStartStopClicked(*session_); });
   }
   // Clicks until the caption is back at "开始": a stop that meets the pool
   // still starting leaves "正在停止" until the next click.
   void StopRun() {
     for (int click = 0; click < 400 && Caption() != SysText("开始"); ++click) {
       if (Caption() != SysText("正在停止") || click % 20 == 0)
-        OnWindowThread([] { OnStartStopClicked(); });
+        OnWindowThread([this] { OnStartStopClicked(*session_); });
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
   }
   [[nodiscard]] std::string Caption() { return window_.ButtonCaption(Control::按钮1); }
+  [[nodiscard]] MonitorSession& Session() { return *session_; }
 
   // Runs `call` on the window's thread and waits until it has returned.
   void OnWindowThread(std::function<void()> call) {
@@ -86,7 +84,7 @@ class ProbeHarness {
  private:
   WindowModel model_;
   HeadlessWindowSystem window_;
-  MonitorWindowEvents events_;
+  std::optional<MonitorSession> session_;
 };
 
 }  // namespace veltrane::bench

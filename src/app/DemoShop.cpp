@@ -113,9 +113,9 @@ void DemoShop::Apply(ProgramSetup& setup) const {
 
   setup.captionNote = "（演示）";
   auto previous = setup.onCreated;
-  setup.onCreated = [previous, base] {
-    if (previous) previous();
-    WriteLog(SysText("演示模式：京东和天猫都是本机上的模拟商店（" + base +
+  setup.onCreated = [previous, base](MonitorSession& session) {
+    if (previous) previous(session);
+    WriteLog(session, SysText("演示模式：京东和天猫都是本机上的模拟商店（" + base +
                      "），不连接外网。约10秒后一件天猫商品到货，约20秒后一件京东商品到货，"
                      "另有一件天猫商品将于几分钟后开售。"));
   };

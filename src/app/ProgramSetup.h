@@ -5,7 +5,7 @@
 
 #include "app/AppOptions.h"
 #include "monitor/ControlPresets.h"
-#include "monitor/Globals.h"
+#include "monitor/MonitorSession.h"
 #include "monitor/Settings.h"
 
 namespace veltrane {
@@ -15,7 +15,7 @@ struct ProgramSetup {
   Settings settings;
   ProbeRoutines probes;
   ControlPresets presets;
-  std::function<void()> onCreated;
+  std::function<void(MonitorSession&)> onCreated;
   std::string captionNote;
 };
 

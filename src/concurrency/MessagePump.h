@@ -4,9 +4,10 @@ namespace veltrane {
 
 // The part of the window system that code below the window model needs: which
 // thread is the window's thread, and a way to dispatch that thread's pending
-// messages while it waits. The window system of the running front end installs
-// itself here; without one, no thread is the window's thread and pumping does
-// nothing, which is what tests and plain worker code want.
+// messages while it waits. Whoever waits with pumping on is handed the pump
+// of its window (a pool is given one, Delay takes one); without one, no
+// thread is the window's thread and pumping does nothing, which is what tests
+// and plain worker code want.
 class MessagePump {
  public:
   virtual ~MessagePump() = default;
@@ -19,15 +20,16 @@ class MessagePump {
   virtual void DispatchPending() = 0;
 };
 
-// Installs the process-wide pump (nullptr removes it). The pump must outlive
-// every thread that may still pump through it.
-void InstallMessagePump(MessagePump* pump);
-
-// True when a pump is installed and the caller is on the window's thread.
-[[nodiscard]] bool OnWindowThread();
+// True when there is a pump and the caller is on its window's thread.
+[[nodiscard]] inline bool OnWindowThread(const MessagePump* pump) {
+  return pump != nullptr && pump->IsWindowThread();
+}
 
 // Dispatches the calling thread's pending window messages and returns. Only
-// the window's thread has any; on every other thread this returns at once.
-void PumpMessages();
+// the window's thread has any; on every other thread, and without a pump,
+// this returns at once.
+inline void PumpMessages(MessagePump* pump) {
+  if (OnWindowThread(pump)) pump->DispatchPending();
+}
 
 }  // namespace veltrane

@@ -38,7 +38,7 @@ TaskPool::~TaskPool() {
   // workers run them before they leave; a stop already under way keeps the
   // mode it was given. Joining every worker here is what keeps the threads
   // from touching the pool after its memory is gone.
-  Stop(kStopNoWait);
+  Stop(StopMode::kNoWait);
   JoinAllThreads();
 }
 
@@ -89,7 +89,7 @@ bool TaskPool::Start(std::optional<int> minThreads, std::optional<int> maxThread
   int failuresInRow = 0;
   for (int attempt = 0; attempt < min && failuresInRow < kMaxFailuresInRow; ++attempt) {
     failuresInRow = StartWorker(false) ? 0 : failuresInRow + 1;
-    if (pump) PumpMessages();
+    if (pump) PumpMessages(pump_.load(std::memory_order_acquire));
   }
 
   if (threadCount_.load() == 0) {
@@ -105,12 +105,17 @@ bool TaskPool::Start(std::optional<int> minThreads, std::optional<int> maxThread
   return true;
 }
 
-bool TaskPool::Stop(int mode, int timeoutMs, bool pump) {
+bool TaskPool::Stop(StopMode stopMode, int timeoutMs, bool pump) {
   int expected = kRunning;
   if (!state_.compare_exchange_strong(expected, kStopping)) return expected == kStopped;
 
-  if (mode < kStopDropQueued || mode > 3) mode = kStopDropQueued;
-  if (mode == kStopDropQueued) running_.store(0);
+  // A mode the enumeration does not name acts as the one that drops the
+  // queued tasks; the fourth value acts as the no-wait one.
+  auto mode = static_cast<int>(stopMode);
+  if (mode < 0 || mode > 3) mode = static_cast<int>(StopMode::kDropQueued);
+  if (mode == 3) mode = static_cast<int>(StopMode::kNoWait);
+  const auto effective = static_cast<StopMode>(mode);
+  if (effective == StopMode::kDropQueued) running_.store(0);
 
   // Releases every waiter and ends a pause.
   taskDone_.Set();
@@ -127,9 +132,9 @@ bool TaskPool::Stop(int mode, int timeoutMs, bool pump) {
   const int sentinels = threadCount_.load() + 1;
   for (int i = 1; i <= sentinels; ++i) {
     (void)queue_.Post(TaskPacket{TaskPacket::Kind::kStopSentinel, 0, 0, 0});
-    if (pump && i % kSentinelsPerPump == 0) PumpMessages();
+    if (pump && i % kSentinelsPerPump == 0) PumpMessages(pump_.load(std::memory_order_acquire));
   }
-  if (mode != kStopDropQueued && mode != kStopRunQueued) return true;
+  if (effective == StopMode::kNoWait) return true;
 
   const Deadline deadline = timeoutMs > 0 ? Deadline::AfterMs(timeoutMs) : Deadline::Never();
   while (state_.load() == kStopping) {
@@ -137,7 +142,7 @@ bool TaskPool::Stop(int mode, int timeoutMs, bool pump) {
     // The last worker sets the event as it tears down; a closed event means
     // the teardown is under way and only the final state change is left.
     const WaitResult result = threadStarted_.Wait(pump ? Slice(deadline) : deadline);
-    if (pump) PumpMessages();
+    if (pump) PumpMessages(pump_.load(std::memory_order_acquire));
     if (result == WaitResult::kClosed) std::this_thread::yield();
   }
   return true;
@@ -187,7 +192,7 @@ bool TaskPool::WaitTaskDone(std::optional<int> timeoutMs, bool pump) {
   const Deadline deadline = Deadline::FromOptionalMs(timeoutMs);
   if (!pump) return taskDone_.Wait(deadline) == WaitResult::kSignaled;
   for (;;) {
-    PumpMessages();
+    PumpMessages(pump_.load(std::memory_order_acquire));
     const WaitResult result = taskDone_.Wait(Slice(deadline));
     if (result == WaitResult::kSignaled) return true;
     if (result == WaitResult::kClosed || deadline.Passed()) return false;
@@ -396,7 +401,7 @@ void TaskPool::JoinAllThreads() {
 void TaskPool::JoinManager(bool pump) {
   if (pump) {
     for (int i = 0; i < kManagerJoinSlices && !manager_.JoinFor(milliseconds(kPumpSliceMs)); ++i) {
-      PumpMessages();
+      PumpMessages(pump_.load(std::memory_order_acquire));
     }
   } else {
     (void)manager_.JoinFor(milliseconds(kManagerJoinMs));

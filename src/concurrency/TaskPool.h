@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "concurrency/MessagePump.h"
 #include "concurrency/PacketQueue.h"
 #include "concurrency/PoolThread.h"
 #include "concurrency/WaitableEvent.h"
@@ -59,10 +60,13 @@ class TaskPool {
 
   enum State : int { kStopped = 0, kRunning = 1, kStarting = 2, kStopping = 3 };
 
-  // Stop modes; any other value counts as kStopDropQueued. Mode 3 acts as 2.
-  static constexpr int kStopDropQueued = 0;  // running tasks finish, queued ones are dropped
-  static constexpr int kStopRunQueued = 1;   // queued tasks run first
-  static constexpr int kStopNoWait = 2;      // as 1, but Stop returns without waiting
+  // How Stop treats the tasks still queued. A value cast from another
+  // number counts as kDropQueued; 3 acts as kNoWait.
+  enum class StopMode : int {
+    kDropQueued = 0,  // running tasks finish, queued ones are dropped
+    kRunQueued = 1,   // queued tasks run first
+    kNoWait = 2,      // as kRunQueued, but Stop returns without waiting
+  };
 
   static constexpr int kDefaultMinThreads = 5;
   static constexpr int kDefaultIdleTimeoutMs = 10000;
@@ -91,7 +95,12 @@ class TaskPool {
   // there was nothing to stop, or at once for the no-wait modes; false while
   // starting or stopping, or when timeoutMs (0 or less: no limit) passed first,
   // in which case the pool goes on stopping by itself.
-  bool Stop(int mode = kStopDropQueued, int timeoutMs = 0, bool pump = false);
+  bool Stop(StopMode mode = StopMode::kDropQueued, int timeoutMs = 0, bool pump = false);
+
+  // The window system whose messages the pumping waits dispatch (see
+  // MessagePump.h); null, the default: they dispatch nothing. Set it before
+  // the pool is used from the window's thread.
+  void SetMessagePump(MessagePump* pump) { pump_.store(pump, std::memory_order_release); }
 
   // Pause holds every worker before its next task (each idle worker may hold
   // one taken packet, still counted as queued) until Resume. False unless
@@ -211,6 +220,7 @@ class TaskPool {
   std::atomic<Hook> onThreadStart_{nullptr};
   std::atomic<Hook> onThreadEnd_{nullptr};
   std::atomic<Dispatcher> dispatcher_{nullptr};
+  std::atomic<MessagePump*> pump_{nullptr};
 
   PacketQueue queue_;
   WaitableEvent wakeManager_{WaitableEvent::Mode::kAutoReset};

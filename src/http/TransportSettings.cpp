@@ -16,13 +16,6 @@ namespace {
 
 constexpr std::string_view kPemCertificate = "-----BEGIN CERTIFICATE-----";
 
-std::mutex caMutex;
-std::shared_ptr<const std::string> caBundle;  // guarded by caMutex
-
-std::atomic<size_t> maxBodyBytes{0};
-std::atomic<int> defaultTimeoutSeconds{kStandardTimeoutSeconds};
-std::atomic<int> requestDeadlineSeconds{kStandardDeadlineSeconds};
-
 bool ReadFile(const std::string& path, std::string& out) {
   std::ifstream file(path, std::ios::binary);
   if (!file) return false;
@@ -50,10 +43,15 @@ std::string SystemCaBundle() {
 
 }  // namespace
 
-bool SetExtraCaFile(const std::string& path) {
+const TransportSettings& TransportSettings::Defaults() {
+  static const TransportSettings defaults;
+  return defaults;
+}
+
+bool TransportSettings::SetExtraCaFile(const std::string& path) {
   if (path.empty()) {
-    std::lock_guard lock(caMutex);
-    caBundle.reset();
+    std::lock_guard lock(caMutex_);
+    caBundle_.reset();
     return true;
   }
   std::string extra, why;
@@ -64,32 +62,24 @@ bool SetExtraCaFile(const std::string& path) {
   if (!bundle.empty() && bundle.back() != '\n') bundle.push_back('\n');
   bundle += extra;
   auto shared = std::make_shared<const std::string>(std::move(bundle));
-  std::lock_guard lock(caMutex);
-  caBundle = std::move(shared);
+  std::lock_guard lock(caMutex_);
+  caBundle_ = std::move(shared);
   return true;
 }
 
-std::shared_ptr<const std::string> ExtraCaBundle() {
-  std::lock_guard lock(caMutex);
-  return caBundle;
+std::shared_ptr<const std::string> TransportSettings::ExtraCaBundle() const {
+  std::lock_guard lock(caMutex_);
+  return caBundle_;
 }
 
-void SetMaxBodyBytes(size_t bytes) { maxBodyBytes.store(bytes, std::memory_order_relaxed); }
-
-size_t MaxBodyBytes() { return maxBodyBytes.load(std::memory_order_relaxed); }
-
-void SetDefaultTimeoutSeconds(int seconds) {
-  defaultTimeoutSeconds.store(seconds < 1 ? kStandardTimeoutSeconds : seconds,
-                              std::memory_order_relaxed);
-}
-
-int DefaultTimeoutSeconds() { return defaultTimeoutSeconds.load(std::memory_order_relaxed); }
-
-void SetRequestDeadlineSeconds(int seconds) {
-  requestDeadlineSeconds.store(seconds < 1 ? kStandardDeadlineSeconds : seconds,
+void TransportSettings::SetDefaultTimeoutSeconds(int seconds) {
+  defaultTimeoutSeconds_.store(seconds < 1 ? kStandardTimeoutSeconds : seconds,
                                std::memory_order_relaxed);
 }
 
-int RequestDeadlineSeconds() { return requestDeadlineSeconds.load(std::memory_order_relaxed); }
+void TransportSettings::SetRequestDeadlineSeconds(int seconds) {
+  requestDeadlineSeconds_.store(seconds < 1 ? kStandardDeadlineSeconds : seconds,
+                                std::memory_order_relaxed);
+}
 
 }  // namespace veltrane

@@ -163,6 +163,8 @@ struct Outcome {
 
 Outcome Run(std::string_view url, const WebRequestOptions& options, RequestHandle& handle,
             CURL* easy) {
+  const TransportSettings& transport =
+      options.transport != nullptr ? *options.transport : TransportSettings::Defaults();
   const bool addDefaults = options.addDefaultHeaders.value_or(true);
   const bool normalizeNames = options.normalizeHeaderNames.value_or(true);
   std::string headerText(options.headers);
@@ -172,8 +174,8 @@ Outcome Run(std::string_view url, const WebRequestOptions& options, RequestHandl
   const std::string urlText(url);
   const bool urlUsable = IsUsableUrl(url);
   const RequestTimeouts timeouts =
-      RequestTimeoutsFor(options.timeoutSeconds, DefaultTimeoutSeconds());
-  std::shared_ptr<const std::string> caBundle = ExtraCaBundle();
+      RequestTimeoutsFor(options.timeoutSeconds, transport.DefaultTimeoutSeconds());
+  std::shared_ptr<const std::string> caBundle = transport.ExtraCaBundle();
   SetTransportOptions(easy, timeouts, caBundle.get());
 
   const std::string proxy(options.proxy);
@@ -228,7 +230,7 @@ Outcome Run(std::string_view url, const WebRequestOptions& options, RequestHandl
 
   SetMethodAndBody(easy, method, options.bodyBytes.empty() ? options.bodyText : options.bodyBytes);
 
-  size_t bodyLimit = MaxBodyBytes();
+  size_t bodyLimit = transport.MaxBodyBytes();
   if (options.maxBodyBytes && (bodyLimit == 0 || *options.maxBodyBytes < bodyLimit))
     bodyLimit = *options.maxBodyBytes;
   ResponseCollector collector(bodyLimit);
@@ -236,7 +238,8 @@ Outcome Run(std::string_view url, const WebRequestOptions& options, RequestHandl
   if (!urlUsable) return {};
   Outcome outcome;
   const CURLcode code =
-      handle.Perform(timeouts.idle, std::chrono::seconds(RequestDeadlineSeconds()), options.cancel);
+      handle.Perform(timeouts.idle, std::chrono::seconds(transport.RequestDeadlineSeconds()),
+                     options.cancel);
   outcome.result.curlCode = code;
   outcome.result.kind =
       options.cancel != nullptr && options.cancel->IsCancelled() && code != CURLE_OK

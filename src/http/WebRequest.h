@@ -6,6 +6,7 @@
 
 #include "http/RequestHandle.h"
 #include "http/RequestOutcome.h"
+#include "http/TransportSettings.h"
 
 namespace veltrane {
 
@@ -47,7 +48,7 @@ struct WebRequestOptions {
   // proxy settings (http_proxy, https_proxy, no_proxy) apply.
   std::string_view proxy{};
   // -1: the request object's own time-outs; below 1 or omitted: 15 s (or
-  // what SetDefaultTimeoutSeconds set); else this many seconds; each phase
+  // the transport's DefaultTimeoutSeconds); else this many seconds; each phase
   // alone, never the whole request (see RequestTimeoutsFor).
   std::optional<int> timeoutSeconds{};
   // Login used when both proxy and proxyUser are given.
@@ -72,9 +73,11 @@ struct WebRequestOptions {
   // When given, Cancel on it abandons the request at once (a failure whose
   // outcome is kCancelled); a request started after the cancel fails at once.
   CancelToken* cancel = nullptr;
-  // When given and smaller than MaxBodyBytes (or that is 0), the largest
-  // body this request accepts.
+  // When given and smaller than the transport's MaxBodyBytes (or that is 0),
+  // the largest body this request accepts.
   std::optional<std::size_t> maxBodyBytes{};
+  // CA bundle, body limit and time-outs; omitted: TransportSettings::Defaults().
+  const TransportSettings* transport = nullptr;
 };
 
 // Makes one blocking HTTP(S) request and returns the raw response body

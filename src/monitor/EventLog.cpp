@@ -1,14 +1,12 @@
 #include "monitor/EventLog.h"
 
-#include "monitor/Globals.h"
+#include "monitor/MonitorSession.h"
 #include "text/Encoding.h"
 #include "text/TimeUtilities.h"
 
 namespace veltrane {
 
-void WriteLog(std::string_view message) {
-  if (!HaveGlobals()) return;
-  Globals& g = TheGlobals();
+void WriteLog(MonitorSession& g, std::string_view message) {
   static const std::string kColon = SysText("：");
   std::string line = TimeToText(Now()) + kColon;
   line.append(message);
@@ -18,9 +16,7 @@ void WriteLog(std::string_view message) {
   g.window.RaiseFeedback(Control::标签1, 0, 0);
 }
 
-void OnLogFeedback() {
-  if (!HaveGlobals()) return;
-  Globals& g = TheGlobals();
+void OnLogFeedback(MonitorSession& g) {
   std::string line;
   g.logQueue.Lock();
   bool popped = g.logQueue.PopText(line);

@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "monitor/EventLog.h"
-#include "monitor/Globals.h"
+#include "monitor/MonitorSession.h"
 #include "text/Encoding.h"
 #include "text/ListCleanup.h"
 #include "text/NumberText.h"
@@ -31,7 +31,7 @@ const std::string& CaptionStopping() {
   return caption;
 }
 
-void StopRun(Globals& g) {
+void StopRun(MonitorSession& g) {
   g.window.SetButtonCaption(Control::按钮1, CaptionStopping());
   g.isRunning = 0;
   g.runStopped.Set();
@@ -39,7 +39,7 @@ void StopRun(Globals& g) {
   // stops it itself, having seen the run is over) or while another stop is
   // under way. Both end soon; the caption must not stay at "正在停止" after
   // they have.
-  while (!g.taskPool.Stop(TaskPool::kStopDropQueued, 0, true)) (void)Delay(kRetrySpacingMs);
+  while (!g.taskPool.Stop(TaskPool::StopMode::kDropQueued, 0, true)) (void)Delay(kRetrySpacingMs, 0, &g.window);
   g.window.SetButtonCaption(Control::按钮1, CaptionStart());
 }
 
@@ -47,7 +47,7 @@ void StopRun(Globals& g) {
 class RunTransition {
  public:
   // Takes the flag if it is free; `wait`: until it is.
-  RunTransition(Globals& g, bool wait) : flag_(g.runTransition) {
+  RunTransition(MonitorSession& g, bool wait) : flag_(g.runTransition) {
     while (!(owned_ = !flag_.exchange(true)) && wait)
       std::this_thread::sleep_for(std::chrono::milliseconds(kRetrySpacingMs));
   }
@@ -67,7 +67,7 @@ class RunTransition {
 // otherwise it would see the new run's flag and go on handing out tasks
 // beside the new monitor. A run stopped before its monitor started the pool
 // leaves the pool running, so that is stopped here too.
-void EndPreviousRun(Globals& g) {
+void EndPreviousRun(MonitorSession& g) {
   std::thread previous;
   {
     std::lock_guard lock(g.threadsMutex);
@@ -75,16 +75,16 @@ void EndPreviousRun(Globals& g) {
   }
   while (previous.joinable() && !g.monitorThreadDone) {
     if (g.taskPool.GetState() == TaskPool::kRunning)
-      g.taskPool.Stop(TaskPool::kStopDropQueued, 0, true);
-    (void)Delay(kRetrySpacingMs);
+      g.taskPool.Stop(TaskPool::StopMode::kDropQueued, 0, true);
+    (void)Delay(kRetrySpacingMs, 0, &g.window);
   }
   if (previous.joinable()) previous.join();
   while (g.taskPool.GetState() != TaskPool::kStopped) {
-    if (!g.taskPool.Stop(TaskPool::kStopDropQueued, 0, true)) (void)Delay(kRetrySpacingMs);
+    if (!g.taskPool.Stop(TaskPool::StopMode::kDropQueued, 0, true)) (void)Delay(kRetrySpacingMs, 0, &g.window);
   }
 }
 
-void StartRun(Globals& g) {
+void StartRun(MonitorSession& g) {
   EndPreviousRun(g);
   g.saleNotices.Clear();
   g.shopHealth.Reset();
@@ -101,7 +101,7 @@ void StartRun(Globals& g) {
     // EndPreviousRun took the previous thread out, and no other start can
     // run meanwhile, so this never replaces a thread that is still joinable.
     g.monitorThread = std::thread([&g] {
-      MonitorThread();
+      MonitorThread(g);
       g.monitorThreadDone = true;
     });
   }
@@ -126,8 +126,7 @@ std::vector<std::string> SplitItemList(const std::string& text) {
   return items;
 }
 
-void OnStartStopClicked() {
-  Globals& g = TheGlobals();
+void OnStartStopClicked(MonitorSession& g) {
   // A click that comes while a start or a stop is under way (both pump the
   // window's events while they wait) is ignored: acting on it would begin
   // a run inside another one.
@@ -142,12 +141,11 @@ void OnStartStopClicked() {
   }
 }
 
-void RequestRunStop() {
-  Globals& g = TheGlobals();
+void RequestRunStop(MonitorSession& g) {
   std::lock_guard lock(g.threadsMutex);
   // Threads of earlier alerts that have ended are joined here, so a program
   // that alerts for days keeps no dead threads around.
-  std::erase_if(g.stopThreads, [](Globals::StopThread& stop) {
+  std::erase_if(g.stopThreads, [](MonitorSession::StopThread& stop) {
     if (!*stop.done) return false;
     stop.thread.join();
     return true;
@@ -167,16 +165,14 @@ void RequestRunStop() {
                            done});
 }
 
-void PauseAfterCheck() {
-  Globals& g = TheGlobals();
+void PauseAfterCheck(MonitorSession& g) {
   const std::int64_t ms = DelayMilliseconds(TextToInt(g.window.EditText(Control::编辑框3)));
   if (ms > 0) (void)g.runStopped.Wait(Deadline::AfterMs(ms));
 }
 
-bool AlertsAllowed() { return !TheGlobals().userStopped; }
+bool AlertsAllowed(const MonitorSession& g) { return !g.userStopped; }
 
-void MonitorThread() {
-  Globals& g = TheGlobals();
+void MonitorThread(MonitorSession& g) {
   WindowSystem& window = g.window;
   // Read twice, as the two counts of the pool are two reads of the box.
   const int minThreads = TextToInt(window.EditText(Control::编辑框4));
@@ -195,14 +191,16 @@ void MonitorThread() {
   // a stop that reads the pool's state after this thread set it waits for
   // the pool itself.)
   if (g.isRunning != 1) {
-    (void)g.taskPool.Stop(TaskPool::kStopDropQueued, 0, true);
+    (void)g.taskPool.Stop(TaskPool::StopMode::kDropQueued, 0, true);
     return;
   }
 
   static const std::string kNothingInStock = SysText("无货");
+  // The probes find their session through the task's key.
+  const auto session = reinterpret_cast<std::intptr_t>(&g);
   if (total == 0) {
     // Nothing to hand out: the run idles in the wait below until stopped.
-    WriteLog(SysText("京东和天猫的商品列表都是空的，没有要监控的商品"));
+    WriteLog(g, SysText("京东和天猫的商品列表都是空的，没有要监控的商品"));
   }
   do {
     const int free = g.taskPool.MaxThreads() - (g.taskPool.BusyCount() + g.taskPool.QueuedCount());
@@ -211,12 +209,12 @@ void MonitorThread() {
     for (int i = 0; i < free && total > 0 && g.isRunning == 1; ++i) {
       const std::int32_t item = nextItem.load();
       if (item <= jdCount) {
-        (void)g.taskPool.Submit(g.probes.jd, item);
+        (void)g.taskPool.Submit(g.probes.jd, item, session);
       } else {
-        (void)g.taskPool.Submit(g.probes.tmall, item - jdCount);
+        (void)g.taskPool.Submit(g.probes.tmall, item - jdCount, session);
       }
       if (nextItem.fetch_add(1) + 1 > total) {
-        WriteLog(kNothingInStock);
+        WriteLog(g, kNothingInStock);
         nextItem.exchange(1);
       }
       (void)g.runStopped.Wait(Deadline::AfterMs(kHandOutSpacingMs));

@@ -2,14 +2,13 @@
 
 #include "http/WebRequest.h"
 #include "json/JsonDocument.h"
-#include "monitor/Globals.h"
+#include "monitor/MonitorSession.h"
 #include "monitor/WindowHandlers.h"
 #include "text/ResponseDecoding.h"
 
 namespace veltrane {
 
-void FetchPromoLink() {
-  Globals& g = TheGlobals();
+void FetchPromoLink(MonitorSession& g) {
   const Settings& settings = g.settings;
   if (settings.promoLookupAddress.empty()) return;
   JsonDocument document;
@@ -24,9 +23,10 @@ void FetchPromoLink() {
                                  .cookies = &cookies,
                                  .headers = "User-Agent: jxj/3.5.22",
                                  .cancel = &g.closing,
-                                 .maxBodyBytes = static_cast<size_t>(settings.jsonAnswerMaxBytes)});
+                                 .maxBodyBytes = static_cast<size_t>(settings.jsonAnswerMaxBytes),
+                                 .transport = &g.transport});
   document.Parse(Utf8ToGbk(body));
-  OpenAddress(document.GetText("skuInfos[0].unionUrl"));
+  OpenAddress(g, document.GetText("skuInfos[0].unionUrl"));
 }
 
 }  // namespace veltrane

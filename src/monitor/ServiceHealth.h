@@ -7,6 +7,8 @@
 
 namespace veltrane {
 
+class MonitorSession;
+
 // Tells the user in the log when an outside service fails and when it
 // answers again, without a line per check: one line when it starts failing,
 // at most one a minute while it keeps failing, and one when it answers again.
@@ -19,7 +21,9 @@ class ServiceHealth {
  public:
   static constexpr std::chrono::milliseconds kRepeatAfter{60000};
 
-  explicit ServiceHealth(std::string serviceName) : name_(std::move(serviceName)) {}
+  // Lines go to the log of `session`.
+  ServiceHealth(MonitorSession& session, std::string serviceName)
+      : session_(session), name_(std::move(serviceName)) {}
   ServiceHealth(const ServiceHealth&) = delete;
   ServiceHealth& operator=(const ServiceHealth&) = delete;
 
@@ -32,6 +36,7 @@ class ServiceHealth {
   void Reset();
 
  private:
+  MonitorSession& session_;
   const std::string name_;
   std::mutex mutex_;
   bool failing_ = false;

@@ -8,10 +8,16 @@ namespace veltrane {
 // The failing-or-answering state of each shop service the probes ask, named
 // as the log names them.
 struct ShopHealth {
-  ServiceHealth jdItemPage{SysText("京东商品页面")};
-  ServiceHealth jdChat{SysText("京东客服接口")};
-  ServiceHealth jdStock{SysText("京东库存服务")};
-  ServiceHealth tmallItemPage{SysText("天猫商品页面")};
+  explicit ShopHealth(MonitorSession& session)
+      : jdItemPage(session, SysText("京东商品页面")),
+        jdChat(session, SysText("京东客服接口")),
+        jdStock(session, SysText("京东库存服务")),
+        tmallItemPage(session, SysText("天猫商品页面")) {}
+
+  ServiceHealth jdItemPage;
+  ServiceHealth jdChat;
+  ServiceHealth jdStock;
+  ServiceHealth tmallItemPage;
 
   void Reset() {
     for (ServiceHealth* service : {&jdItemPage, &jdChat, &jdStock, &tmallItemPage})

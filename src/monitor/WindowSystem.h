@@ -72,6 +72,11 @@ class WindowSystem : public MessagePump {
   // Ends the process with the exit code (headless: ends the message loop).
   virtual void EndProcess(int exitCode) = 0;
 
+  // What runs just before EndProcess ends the process (a window that ends
+  // the process at once). Set by the session on the window's thread.
+  void SetExitRoutine(std::function<void()> routine) { exitRoutine_ = std::move(routine); }
+  [[nodiscard]] const std::function<void()>& ExitRoutine() const { return exitRoutine_; }
+
   // Runs `call` on the window's thread, after every call posted before it,
   // without waiting. Any thread.
   virtual void PostToWindowThread(std::function<void()> call) = 0;
@@ -82,6 +87,7 @@ class WindowSystem : public MessagePump {
  private:
   WindowModel& model_;
   std::atomic<WindowEvents*> events_{nullptr};
+  std::function<void()> exitRoutine_;
 };
 
 }  // namespace veltrane

@@ -4,7 +4,7 @@
 #include "http/WebRequest.h"
 #include "json/JsonDocument.h"
 #include "monitor/EventLog.h"
-#include "monitor/Globals.h"
+#include "monitor/MonitorSession.h"
 #include "monitor/MonitorRun.h"
 #include "monitor/WindowHandlers.h"
 #include "probes/AlertSound.h"
@@ -14,31 +14,29 @@
 
 namespace veltrane {
 
-void AnnounceStock(const std::string& logText, const std::string& pushTitle,
+void AnnounceStock(MonitorSession& g, const std::string& logText, const std::string& pushTitle,
                    const std::string& link) {
-  Globals& g = TheGlobals();
-  WriteLog(logText);
+  WriteLog(g, logText);
   // The browser opens once per run: finds by workers that were already
   // under way when the first one ended the run still log and push.
   if (g.window.IsChecked(Control::选择框1) && !g.browserOpened.exchange(true)) {
-    OpenAddress(link);
-    RequestRunStop();
+    OpenAddress(g, link);
+    RequestRunStop(g);
     // At once, so that the monitor hands out no further pass and the pauses
     // end while the stop thread gets going.
     g.isRunning = 0;
     g.runStopped.Set();
   }
-  if (g.window.IsChecked(Control::选择框2)) PlayAlertSound();
+  if (g.window.IsChecked(Control::选择框2)) PlayAlertSound(g);
   if (g.window.IsChecked(Control::选择框3))
-    SendPushMessage(g.window.EditText(Control::编辑框5), pushTitle, link);
+    SendPushMessage(g, g.window.EditText(Control::编辑框5), pushTitle, link);
 }
 
-void PlayAlertSound() { TheGlobals().window.PlayWav(AlertSoundWav()); }
+void PlayAlertSound(MonitorSession& g) { g.window.PlayWav(AlertSoundWav()); }
 
-void SendPushMessage(const std::string& key, const std::string& pushTitle,
+void SendPushMessage(MonitorSession& g, const std::string& key, const std::string& pushTitle,
                      const std::string& link) {
   static const std::string kLinkCaption = SysText("购买链接：");
-  Globals& g = TheGlobals();
   const std::string url =
       g.settings.pushServiceHost + "/" + PercentEncode(Utf8FromGbk(key)) + ".send";
   const std::string body = "text=" + FormEncode(Utf8FromGbk(pushTitle)) +
@@ -52,7 +50,7 @@ void SendPushMessage(const std::string& key, const std::string& pushTitle,
                        .noRedirect = true,
                        .outcome = &outcome,
                        .cancel = &g.runCancel,
-                       .maxBodyBytes = static_cast<std::size_t>(g.settings.pushAnswerMaxBytes)});
+                  .maxBodyBytes = static_cast<std::size_t>(g.settings.pushAnswerMaxBytes), .transport = &g.transport});
   std::string reason;
   if (!outcome.Succeeded()) {
     reason = FailureReason(outcome);
@@ -70,7 +68,7 @@ void SendPushMessage(const std::string& key, const std::string& pushTitle,
   }
   if (!reason.empty()) {
     static const std::string kPushFailed = SysText("微信推送失败（");
-    WriteLog(kPushFailed + reason + SysText("）"));
+    WriteLog(g, kPushFailed + reason + SysText("）"));
   }
 }
 

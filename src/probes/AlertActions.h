@@ -4,22 +4,25 @@
 
 namespace veltrane {
 
+class MonitorSession;
+
 // The alert sequence of a probe that found an item that can be bought, on the
 // probe's worker thread: the log line, then, as the option boxes say at this
 // moment, the item page in the browser with the end of the run (the first
 // such alert of a run only), the alert sound, and the push message. Texts are system text. Nothing
 // is reported: a step that fails leaves the others to run.
-void AnnounceStock(const std::string& logText, const std::string& pushTitle,
-                   const std::string& link);
+void AnnounceStock(MonitorSession& session, const std::string& logText,
+                   const std::string& pushTitle, const std::string& link);
 
 // Starts one playback of the alert sound; does not wait for it to end.
-void PlayAlertSound();
+void PlayAlertSound(MonitorSession& session);
 
 // Posts the push message "text" = title, "desp" = "购买链接：" + link to the
 // push service under the user's key. The fields go as a UTF-8 form and the
 // key as one path segment, so a title holding "&" or "=" arrives whole.
 // A push that fails (no answer, a status other than 2xx, or an answer whose
 // "code" is not 0) is logged as "微信推送失败（reason）"; the key never is.
-void SendPushMessage(const std::string& key, const std::string& pushTitle, const std::string& link);
+void SendPushMessage(MonitorSession& session, const std::string& key, const std::string& pushTitle,
+                     const std::string& link);
 
 }  // namespace veltrane

@@ -3,7 +3,7 @@
 #include "http/UrlEncoding.h"
 #include "http/WebRequest.h"
 #include "json/JsonDocument.h"
-#include "monitor/Globals.h"
+#include "monitor/MonitorSession.h"
 #include "monitor/MonitorRun.h"
 #include "probes/AlertActions.h"
 #include "probes/LogField.h"
@@ -40,8 +40,7 @@ std::string JdStockAnswerAsJson(const std::string& body) {
   return ReplaceText(text, "\"\\\"", "\"99999\"");
 }
 
-void ProbeJdItem(int index) {
-  Globals& g = TheGlobals();
+void ProbeJdItem(MonitorSession& g, int index) {
   const Settings& settings = g.settings;
   ShopHealth& health = g.shopHealth;
   const std::string itemId = g.jdItems[static_cast<std::size_t>(index) - 1];
@@ -54,17 +53,17 @@ void ProbeJdItem(int index) {
                  {.responseHeaders = &headers,
                   .outcome = &outcome,
                   .cancel = &g.runCancel,
-                  .maxBodyBytes = static_cast<std::size_t>(settings.itemPageMaxBytes)});
+                  .maxBodyBytes = static_cast<std::size_t>(settings.itemPageMaxBytes), .transport = &g.transport});
   // Only now do the headers hold the answer's charset.
   const std::string page = PageAsSystemText(std::move(body), headers);
-  if (RequestFailed(health.jdItemPage, outcome)) return PauseAfterCheck();
+  if (RequestFailed(health.jdItemPage, outcome)) return PauseAfterCheck(g);
   health.jdItemPage.Answered();
   const std::string category = TextBetween(page, "cat: [", "],");
   const std::string title = TextBetween(page, "<title>", "</title>");
   const std::string name = JdItemNameFromTitle(title);
-  if (name.empty()) return PauseAfterCheck();
+  if (name.empty()) return PauseAfterCheck(g);
   static const std::string kOffShelf = SysText("已下柜");
-  if (Contains(page, kOffShelf)) return PauseAfterCheck();
+  if (Contains(page, kOffShelf)) return PauseAfterCheck(g);
 
   const auto jsonLimit = static_cast<std::size_t>(settings.jsonAnswerMaxBytes);
   // A failed check leaves the seller id empty; the stock service is still
@@ -72,7 +71,8 @@ void ProbeJdItem(int index) {
   const std::string chat = Utf8ToGbk(
       WebRequest(settings.jdChatHost + "/api/checkChat?callback=jQuery1" + RandomDigits(6) +
                      "&pid=" + Query(itemId) + "&returnCharset=utf-8&_=" + UnixTimestampText(),
-                 {.outcome = &outcome, .cancel = &g.runCancel, .maxBodyBytes = jsonLimit}));
+                 {.outcome = &outcome, .cancel = &g.runCancel,
+                  .maxBodyBytes = jsonLimit, .transport = &g.transport}));
   if (!RequestFailed(health.jdChat, outcome)) health.jdChat.Answered();
   document.Parse(TextBetween(chat, "(", ")"));
   const std::string sellerId = document.GetText("venderId");
@@ -83,31 +83,32 @@ void ProbeJdItem(int index) {
       WebRequest(settings.jdStockHost + "/stock?skuId=" + Query(itemId) +
                      "&area=" + Query(areaCode) + "&venderId=" + Query(sellerId) +
                      "&buyNum=1&cat=" + Query(category) + "&callback=jQuery1" + RandomDigits(6),
-                 {.outcome = &outcome, .cancel = &g.runCancel, .maxBodyBytes = jsonLimit});
-  if (RequestFailed(health.jdStock, outcome)) return PauseAfterCheck();
+                 {.outcome = &outcome, .cancel = &g.runCancel,
+                  .maxBodyBytes = jsonLimit, .transport = &g.transport});
+  if (RequestFailed(health.jdStock, outcome)) return PauseAfterCheck(g);
   if (!document.Parse(JdStockAnswerAsJson(stock)) || !document.Exists("stock")) {
     static const std::string kNotJsonp = SysText("答案不是预期的 JSONP");
     health.jdStock.Failed(kNotJsonp);
-    return PauseAfterCheck();
+    return PauseAfterCheck(g);
   }
   health.jdStock.Answered();
   const std::string stockText = document.GetText("stock.stockDesc");
   const std::string price = document.GetText("stock.jdPrice.p");
-  if (price == "-1") return PauseAfterCheck();
+  if (price == "-1") return PauseAfterCheck(g);
   const std::string shipper = TextBetween(document.GetText("stock.serviceInfo"), "red'>", "<");
 
   static const std::string kInStock = SysText("有货");
-  if (Contains(stockText, kInStock) && AlertsAllowed()) {
+  if (Contains(stockText, kInStock) && AlertsAllowed(g)) {
     static const std::string kHead = SysText("京东：商品名：");
     static const std::string kShipper = SysText("\r\n配送方式：");
     static const std::string kLink = SysText("\r\n购买链接：");
     static const std::string kStock = SysText("\r\n库存情况：");
     const std::string link = settings.jdItemHost + "/" + PercentEncode(itemId) + ".html";
-    AnnounceStock(kHead + LogField(name) + kShipper + LogField(shipper) + kLink + link + kStock +
+    AnnounceStock(g, kHead + LogField(name) + kShipper + LogField(shipper) + kLink + link + kStock +
                       LogField(stockText),
                   name, link);
   }
-  PauseAfterCheck();
+  PauseAfterCheck(g);
 }
 
 }  // namespace veltrane

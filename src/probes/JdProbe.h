@@ -4,13 +4,15 @@
 
 namespace veltrane {
 
-// Checks whether JD item `index` (1-based, of jdItems) can be bought in the
+class MonitorSession;
+
+// Checks whether JD item `index` (1-based, of the session's jdItems) can be bought in the
 // chosen region: the item page (name, category, off-shelf mark), the
 // customer-service check (seller id) and the stock service (stock text,
 // price, shipper). "有货" raises the alert. Every check that reached the stock
 // service with a valid price ends with the user's pause. A pool task, on a
 // worker thread; every failure simply finds nothing.
-void ProbeJdItem(int index);
+void ProbeJdItem(MonitorSession& session, int index);
 
 // The item name in a JD page title: the part before the first "【" found at
 // or after byte 8, then, if that holds "】", what follows its last "】".

@@ -6,8 +6,15 @@
 namespace veltrane {
 namespace {
 
-void JdTask(std::intptr_t index, std::intptr_t) { ProbeJdItem(static_cast<int>(index)); }
-void TmallTask(std::intptr_t index, std::intptr_t) { ProbeTmallItem(static_cast<int>(index)); }
+// The key of a probe's task is the address of its session.
+MonitorSession& SessionOf(std::intptr_t key) { return *reinterpret_cast<MonitorSession*>(key); }
+
+void JdTask(std::intptr_t index, std::intptr_t key) {
+  ProbeJdItem(SessionOf(key), static_cast<int>(index));
+}
+void TmallTask(std::intptr_t index, std::intptr_t key) {
+  ProbeTmallItem(SessionOf(key), static_cast<int>(index));
+}
 
 }  // namespace
 

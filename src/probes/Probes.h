@@ -1,6 +1,6 @@
 #pragma once
 
-#include "monitor/Globals.h"
+#include "monitor/MonitorSession.h"
 
 namespace veltrane {
 

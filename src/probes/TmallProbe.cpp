@@ -4,7 +4,7 @@
 #include "http/WebRequest.h"
 #include "json/ScriptJson.h"
 #include "monitor/EventLog.h"
-#include "monitor/Globals.h"
+#include "monitor/MonitorSession.h"
 #include "monitor/MonitorRun.h"
 #include "probes/AlertActions.h"
 #include "probes/LogField.h"
@@ -23,8 +23,7 @@ std::string ObjectText(ScriptJson& json, const char* path) { return json.GetObje
 
 }  // namespace
 
-void ProbeTmallItem(int index) {
-  Globals& g = TheGlobals();
+void ProbeTmallItem(MonitorSession& g, int index) {
   const Settings& settings = g.settings;
   ServiceHealth& health = g.shopHealth.tmallItemPage;
   const std::string itemId = g.tmallItems[static_cast<std::size_t>(index) - 1];
@@ -40,14 +39,14 @@ void ProbeTmallItem(int index) {
                  {.responseHeaders = &headers,
                   .outcome = &outcome,
                   .cancel = &g.runCancel,
-                  .maxBodyBytes = static_cast<std::size_t>(settings.itemPageMaxBytes)});
+                  .maxBodyBytes = static_cast<std::size_t>(settings.itemPageMaxBytes), .transport = &g.transport});
   // Only now do the headers hold the answer's charset.
   const std::string page = PageAsSystemText(std::move(body), headers);
-  if (RequestFailed(health, outcome)) return PauseAfterCheck();
+  if (RequestFailed(health, outcome)) return PauseAfterCheck(g);
   static const std::string kOffShelf = SysText("已下架");
   if (FindSubtext(page, kOffShelf) > 0) {
     health.Answered();
-    return PauseAfterCheck();
+    return PauseAfterCheck(g);
   }
 
   std::string cut = TextBetween(page, "_DATA_Mdskip =", "</script> ");
@@ -56,19 +55,19 @@ void ProbeTmallItem(int index) {
     // or a check that the user is human, say), and the user should know.
     static const std::string kNoData = SysText("页面里没有商品数据");
     health.Failed(kNoData);
-    return PauseAfterCheck();
+    return PauseAfterCheck(g);
   }
   if (cut.size() > kMaxItemDataBytes) {
     static const std::string kTooLarge = SysText("商品数据过大");
     health.Failed(kTooLarge);
-    return PauseAfterCheck();
+    return PauseAfterCheck(g);
   }
   health.Answered();
   std::string data = RemoveBlankLines(cut);
   TrimSpacesInPlace(data);
   json.Parse(data);
   const std::string title = json.GetText("item.title");
-  if (title.empty()) return PauseAfterCheck();
+  if (title.empty()) return PauseAfterCheck(g);
   const std::int64_t startTime = TextToInt64(ObjectText(json, "trade.startTime"));
   const std::string quantity = ObjectText(json, "skuCore.sku2info['0'].quantity");
   const std::string link = settings.tmallItemHost + "/item.htm?id=" + PercentEncode(itemId, ",");
@@ -77,7 +76,7 @@ void ProbeTmallItem(int index) {
 
   if (startTime > kScheduledSaleInstant) {
     const std::int64_t untilStart = startTime - TextToInt64(UnixTimestampText());
-    if (untilStart > kSaleStartWindowMs) return PauseAfterCheck();
+    if (untilStart > kSaleStartWindowMs) return PauseAfterCheck(g);
     if (untilStart > 0) {
       // The sale is announced once per run, then asked about again without
       // a pause, so that its start is caught at once.
@@ -86,19 +85,19 @@ void ProbeTmallItem(int index) {
             TextDropRight(TextAfterLast(TimestampToLocalText(std::to_string(startTime)), " "), 3);
         static const std::string kSaleAt = SysText("\r\n将于");
         static const std::string kSaleLink = SysText("开售购买链接：");
-        WriteLog(kHead + LogField(title) + kSaleAt + saleTime + kSaleLink + link + kStock +
+        WriteLog(g, kHead + LogField(title) + kSaleAt + saleTime + kSaleLink + link + kStock +
                  LogField(quantity));
       }
       return;
     }
     // A sale that has begun is an ordinary item: the quantity decides.
   }
-  if (TextToInt(quantity) > kQuantityThreshold && AlertsAllowed()) {
+  if (TextToInt(quantity) > kQuantityThreshold && AlertsAllowed(g)) {
     static const std::string kShipper = SysText("\r\n配送方式：天猫\r\n购买链接：");
-    AnnounceStock(kHead + LogField(title) + kShipper + link + kStock + LogField(quantity), title,
+    AnnounceStock(g, kHead + LogField(title) + kShipper + link + kStock + LogField(quantity), title,
                   link);
   }
-  PauseAfterCheck();
+  PauseAfterCheck(g);
 }
 
 }  // namespace veltrane

@@ -5,13 +5,15 @@
 
 namespace veltrane {
 
+class MonitorSession;
+
 // Checks whether Tmall item `index` (1-based, of tmallItems) can be bought
 // in the chosen region, from the item data embedded in its mobile page: a
 // sale that starts within 15 minutes is logged, more than 5 pieces in stock
 // raise the alert, and checks that reach the quantity test end with the
 // user's pause. A pool task, on a worker thread; every failure simply finds
 // nothing.
-void ProbeTmallItem(int index);
+void ProbeTmallItem(MonitorSession& session, int index);
 
 // Start times at or before this instant (ms since the epoch) are no
 // scheduled sale.

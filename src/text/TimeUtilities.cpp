@@ -265,11 +265,11 @@ std::int64_t DelayMilliseconds(std::int64_t amount, std::int64_t unit) {
   return static_cast<std::int64_t>(std::min(total, kLongestDelayMs));
 }
 
-bool Delay(std::int64_t amount, std::int64_t unit) {
+bool Delay(std::int64_t amount, std::int64_t unit, MessagePump* pump) {
   milliseconds wait{DelayMilliseconds(amount, unit)};
   if (wait.count() == 0) return true;
   auto deadline = std::chrono::steady_clock::now() + wait;
-  if (!OnWindowThread()) {
+  if (!OnWindowThread(pump)) {
     std::this_thread::sleep_until(deadline);
     return true;
   }
@@ -277,7 +277,7 @@ bool Delay(std::int64_t amount, std::int64_t unit) {
   // deadline arrives, so the window's thread dispatches, then sleeps a short
   // slice, until the time is up.
   for (;;) {
-    PumpMessages();
+    PumpMessages(pump);
     auto now = std::chrono::steady_clock::now();
     if (now >= deadline) break;
     std::this_thread::sleep_for(

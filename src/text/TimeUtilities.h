@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "concurrency/MessagePump.h"
+
 namespace veltrane {
 
 // Clock and timestamp routines. All of them read and write local time as the
@@ -41,11 +43,11 @@ void SetClockForTesting(std::optional<DateTime> value);
 [[nodiscard]] std::int64_t DelayMilliseconds(std::int64_t amount, std::int64_t unit = 0);
 
 // Waits DelayMilliseconds(amount, unit) and returns true. On the window's
-// thread (OnWindowThread()) it keeps dispatching that thread's messages
-// (PumpMessages()) in slices of at most 10 ms, so the window stays live; on
-// any other thread it is one plain timed sleep. Never spins. A wait of 0
-// returns at once without dispatching.
-bool Delay(std::int64_t amount, std::int64_t unit = 0);
+// thread of `pump` it keeps dispatching that thread's messages in slices of
+// at most 10 ms, so the window stays live; on any other thread, and without
+// a pump, it is one plain timed sleep. Never spins. A wait of 0 returns at
+// once without dispatching.
+bool Delay(std::int64_t amount, std::int64_t unit = 0, MessagePump* pump = nullptr);
 
 // The current Unix time as text: 13 digits of milliseconds (the last three
 // are the milliseconds of the current second, with leading zeros), or with

@@ -91,12 +91,15 @@ bool IsAsleep(pid_t tid) {
   return nameEnd != std::string::npos && nameEnd + 2 < line.size() && line[nameEnd + 2] == 'S';
 }
 
-// Declares the thread that makes it to be the window's thread; messages posted
-// from any thread run when that thread pumps.
+// Declares the thread that makes it to be the window's thread, and is the
+// pool's pump until it goes; messages posted from any thread run when that
+// thread pumps.
 class TestPump : public MessagePump {
  public:
-  TestPump() : window_(std::this_thread::get_id()) { InstallMessagePump(this); }
-  ~TestPump() override { InstallMessagePump(nullptr); }
+  explicit TestPump(TaskPool& pool) : pool_(pool), window_(std::this_thread::get_id()) {
+    pool_.SetMessagePump(this);
+  }
+  ~TestPump() override { pool_.SetMessagePump(nullptr); }
 
   bool IsWindowThread() const override { return std::this_thread::get_id() == window_; }
   void DispatchPending() override {
@@ -116,6 +119,7 @@ class TestPump : public MessagePump {
   std::function<void()> onDispatch;  // window thread only
 
  private:
+  TaskPool& pool_;
   const std::thread::id window_;
   std::mutex mutex_;
   std::vector<std::function<void()>> messages_;
@@ -217,7 +221,7 @@ TEST(TaskPoolTest, StartAndStopAnswerByState) {
 
   // Starting: Start pumps after each worker it makes, which lets us look in.
   {
-    TestPump pump;
+    TestPump pump(pool);
     std::optional<TaskPool::State> seen;
     bool startAgain = true, stop = true;
     pump.onDispatch = [&] {
@@ -300,20 +304,20 @@ TEST(TaskPoolTest, StopModes) {
   };
   struct Case {
     std::string name;
-    int mode;
+    TaskPool::StopMode mode;
     bool waits;
     int runs;  // of the running task and the two queued behind it
     Ending ending = Ending::kStop;
   };
   const std::vector<Case> cases = {
-      {"mode 0 drops the queued tasks", TaskPool::kStopDropQueued, true, 1},
-      {"mode 1 runs them first", TaskPool::kStopRunQueued, true, 3},
-      {"mode 2 runs them, returning at once", TaskPool::kStopNoWait, false, 3},
-      {"mode 3 acts as 2", 3, false, 3},
-      {"other modes act as 0", 7, true, 1},
-      {"destroying the pool acts as 2", TaskPool::kStopNoWait, true, 3, Ending::kDestroy},
-      {"destroying a pool that mode 2 is stopping runs them", TaskPool::kStopNoWait, true, 3,
-       Ending::kStopThenDestroy},
+      {"mode 0 drops the queued tasks", TaskPool::StopMode::kDropQueued, true, 1},
+      {"mode 1 runs them first", TaskPool::StopMode::kRunQueued, true, 3},
+      {"mode 2 runs them, returning at once", TaskPool::StopMode::kNoWait, false, 3},
+      {"mode 3 acts as 2", static_cast<TaskPool::StopMode>(3), false, 3},
+      {"other modes act as 0", static_cast<TaskPool::StopMode>(7), true, 1},
+      {"destroying the pool acts as 2", TaskPool::StopMode::kNoWait, true, 3, Ending::kDestroy},
+      {"destroying a pool that mode 2 is stopping runs them", TaskPool::StopMode::kNoWait, true,
+       3, Ending::kStopThenDestroy},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -384,7 +388,7 @@ TEST(TaskPoolTest, StopWithATimeLimitGivesUpButThePoolStillStops) {
     s->release.Wait();
   }));
   ASSERT_TRUE(shared.started.WaitFor(1));
-  EXPECT_FALSE(pool.Stop(TaskPool::kStopDropQueued, 30));
+  EXPECT_FALSE(pool.Stop(TaskPool::StopMode::kDropQueued, 30));
   EXPECT_EQ(pool.GetState(), TaskPool::kStopping);
   shared.release.Open();
   EXPECT_TRUE(WaitUntil([&] { return pool.GetState() == TaskPool::kStopped; }));
@@ -536,7 +540,7 @@ TEST(TaskPoolTest, PausedPoolStopsAtOnce) {
   ASSERT_TRUE(pool.Pause());
   std::atomic<int> ran{0};
   for (int i = 0; i < 4; ++i) ASSERT_TRUE(pool.Submit([r = &ran] { r->fetch_add(1); }));
-  EXPECT_TRUE(pool.Stop(TaskPool::kStopDropQueued));
+  EXPECT_TRUE(pool.Stop(TaskPool::StopMode::kDropQueued));
   EXPECT_EQ(ran.load(), 0);
 }
 
@@ -550,12 +554,12 @@ TEST(TaskPoolTest, PumpingWaitsDispatchWindowMessages) {
   };
   const std::vector<Case> cases = {
       {"WaitTaskDone", [](TaskPool& p) { return p.WaitTaskDone({}, true); }},
-      {"Stop", [](TaskPool& p) { return p.Stop(TaskPool::kStopDropQueued, 0, true); }},
+      {"Stop", [](TaskPool& p) { return p.Stop(TaskPool::StopMode::kDropQueued, 0, true); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TestPump pump;
     TaskPool pool;
+    TestPump pump(pool);
     ASSERT_TRUE(pool.Start(1, 1));
     struct Shared {
       TestPump* pump = nullptr;

@@ -38,12 +38,13 @@ class WebRequestTest : public ::testing::Test {
     ASSERT_TRUE(shop_->Start());
   }
   static void TearDownTestSuite() { shop_.reset(); }
-  void SetUp() override {
-    shop_->Reset();
-    ASSERT_TRUE(SetExtraCaFile(""));
-    SetMaxBodyBytes(0);
+  void SetUp() override { shop_->Reset(); }
+
+  // A request with this test's transport settings (each test has fresh ones).
+  std::string Request(std::string_view url, WebRequestOptions options = {}) {
+    if (options.transport == nullptr) options.transport = &transport_;
+    return WebRequest(url, options);
   }
-  void TearDown() override { SetMaxBodyBytes(0); }
 
   static std::string Url(std::string_view path) { return shop_->BaseUrl() + std::string(path); }
 
@@ -55,6 +56,7 @@ class WebRequestTest : public ::testing::Test {
   }
 
   static std::unique_ptr<ShopSimulator> shop_;
+  TransportSettings transport_;
 };
 
 std::unique_ptr<ShopSimulator> WebRequestTest::shop_;
@@ -82,7 +84,7 @@ TEST_F(WebRequestTest, UrlAloneSendsGetWithExactlyTheDefaultHeaders) {
   const std::string url = Url("/echo");
   std::string headers = "stale";
   int status = -1;
-  std::string body = WebRequest(url, {.responseHeaders = &headers, .statusCode = &status});
+  std::string body = Request(url, {.responseHeaders = &headers, .statusCode = &status});
 
   EXPECT_EQ(status, 200);
   EXPECT_NE(body.find("method: GET\n"), std::string::npos);
@@ -135,7 +137,7 @@ TEST_F(WebRequestTest, MethodsAndDefaultContentType) {
     SCOPED_TRACE(c.name);
     shop_->ClearRequests();
     int status = 0;
-    (void)WebRequest(
+    (void)Request(
         Url("/echo"),
         {.method = c.method, .bodyText = c.body, .headers = c.headers, .statusCode = &status});
     EXPECT_EQ(status, 200);
@@ -158,7 +160,7 @@ TEST_F(WebRequestTest, HeadReturnsHeadersWithoutBody) {
   std::string headers;
   int status = 0;
   std::string body =
-      WebRequest(Url("/bytes"), {.method = 2, .responseHeaders = &headers, .statusCode = &status});
+      Request(Url("/bytes"), {.method = 2, .responseHeaders = &headers, .statusCode = &status});
   EXPECT_EQ(status, 200);
   EXPECT_TRUE(body.empty());
   EXPECT_NE(headers.find("Content-Length: 2048"), std::string::npos);
@@ -167,7 +169,7 @@ TEST_F(WebRequestTest, HeadReturnsHeadersWithoutBody) {
 
 TEST_F(WebRequestTest, CallerUserAgentReplacesTheDefaultOne) {
   const std::string url = Url("/echo");
-  (void)WebRequest(url, {.headers = "User-Agent: jxj/3.5.22"});
+  (void)Request(url, {.headers = "User-Agent: jxj/3.5.22"});
   EXPECT_EQ(LinesWithoutHost(OnlyRequest()),
             (std::vector<std::string>{"User-Agent: jxj/3.5.22", "Accept: */*", "Referer: " + url,
                                       "Accept-Language: zh-cn"}));
@@ -212,7 +214,7 @@ TEST_F(WebRequestTest, HeaderNames) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     shop_->ClearRequests();
-    (void)WebRequest(url, {.headers = c.headers,
+    (void)Request(url, {.headers = c.headers,
                            .addDefaultHeaders = c.addDefaults,
                            .normalizeHeaderNames = c.normalize});
     EXPECT_EQ(LinesWithoutHost(OnlyRequest()), c.want);
@@ -235,7 +237,7 @@ TEST_F(WebRequestTest, KeepAliveLineIsSkippedOtherConnectionLinesAreSent) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     shop_->ClearRequests();
-    (void)WebRequest(Url("/echo"), {.headers = c.headers});
+    (void)Request(Url("/echo"), {.headers = c.headers});
     RecordedRequest request = OnlyRequest();
     EXPECT_TRUE(HasLine(request, "X-A: 1"));
     if (c.connectionLine) {
@@ -282,7 +284,7 @@ TEST_F(WebRequestTest, CookieHeaderOnlyWhenCookiesAreGiven) {
     SCOPED_TRACE(c.name);
     shop_->ClearRequests();
     std::string cookies = c.cookies.value_or("");
-    (void)WebRequest(Url("/echo"), {.cookies = c.cookies ? &cookies : nullptr,
+    (void)Request(Url("/echo"), {.cookies = c.cookies ? &cookies : nullptr,
                                     .headers = c.headers,
                                     .autoMergeCookies = c.merge});
     std::vector<std::string> cookieLines;
@@ -320,7 +322,7 @@ TEST_F(WebRequestTest, SetCookieLinesBecomeResponseCookies) {
     SCOPED_TRACE(c.name);
     std::string cookies = c.cookies.value_or("");
     std::string responseCookies = "stale";
-    (void)WebRequest(Url(c.path), {.cookies = c.cookies ? &cookies : nullptr,
+    (void)Request(Url(c.path), {.cookies = c.cookies ? &cookies : nullptr,
                                    .responseCookies = &responseCookies,
                                    .autoMergeCookies = c.merge});
     EXPECT_EQ(responseCookies, c.responseCookies);
@@ -398,7 +400,7 @@ TEST_F(WebRequestTest, HeaderTextHoldsTheAnswersOwnHeaderLinesOnly) {
     RawAnswerServer server(c.answer);
     std::string headers, cookies;
     int status = 0;
-    const std::string body = WebRequest(
+    const std::string body = Request(
         server.Url(),
         {.responseCookies = &cookies, .responseHeaders = &headers, .statusCode = &status});
     EXPECT_EQ(status, 200);
@@ -412,12 +414,12 @@ TEST_F(WebRequestTest, RedirectsFollowedUnlessNoRedirect) {
   std::string headers;
   int status = 0;
   std::string body =
-      WebRequest(Url("/redirect?to=/echo"), {.responseHeaders = &headers, .statusCode = &status});
+      Request(Url("/redirect?to=/echo"), {.responseHeaders = &headers, .statusCode = &status});
   EXPECT_EQ(status, 200);
   EXPECT_NE(body.find("target: /echo\n"), std::string::npos);
   EXPECT_EQ(headers.find("Location:"), std::string::npos) << "only the final response's lines";
 
-  body = WebRequest(Url("/redirect?to=/echo"),
+  body = Request(Url("/redirect?to=/echo"),
                     {.responseHeaders = &headers, .statusCode = &status, .noRedirect = true});
   EXPECT_EQ(status, 302);
   EXPECT_NE(headers.find("Location: /echo"), std::string::npos);
@@ -451,7 +453,7 @@ TEST_F(WebRequestTest, ProxyLogin) {
     SCOPED_TRACE(c.name);
     shop_->ClearRequests();
     int status = 0;
-    (void)WebRequest(c.url, {.statusCode = &status,
+    (void)Request(c.url, {.statusCode = &status,
                              .proxy = c.proxy,
                              .proxyUser = "user",
                              .proxyPassword = c.password,
@@ -491,7 +493,7 @@ TEST_F(WebRequestTest, LoginTextThatCouldSplitARequestIsRefused) {
     shop_->ClearRequests();
     int status = -1;
     RequestOutcome outcome;
-    (void)WebRequest("http://shop.example/echo", {.statusCode = &status,
+    (void)Request("http://shop.example/echo", {.statusCode = &status,
                                                   .proxy = proxy,
                                                   .proxyUser = c.user,
                                                   .proxyPassword = c.password,
@@ -505,20 +507,20 @@ TEST_F(WebRequestTest, LoginTextThatCouldSplitARequestIsRefused) {
 
 TEST_F(WebRequestTest, BodyBytesWinOverBodyTextAndGoOutAsGiven) {
   const std::string bytes("\x00\x01\xFF\xC9\xCC", 5);
-  (void)WebRequest(Url("/echo"), {.method = 1, .bodyText = "ignored", .bodyBytes = bytes});
+  (void)Request(Url("/echo"), {.method = 1, .bodyText = "ignored", .bodyBytes = bytes});
   EXPECT_EQ(OnlyRequest().body, bytes);
 
   // System text (GBK) goes on the wire as the bytes it is.
   shop_->ClearRequests();
   const std::string gbkText = "text=\xC9\xCC\xC6\xB7&desp=\xB9\xBA\xC2\xF2";
-  (void)WebRequest(Url("/echo"), {.method = 1, .bodyText = gbkText});
+  (void)Request(Url("/echo"), {.method = 1, .bodyText = gbkText});
   EXPECT_EQ(OnlyRequest().body, gbkText);
 }
 
 TEST_F(WebRequestTest, NonAsciiAddressGoesOutAsItsBytes) {
   const std::string path = "/echo?name=\xC9\xCC\xC6\xB7";
   int status = 0;
-  (void)WebRequest(Url(path), {.statusCode = &status});
+  (void)Request(Url(path), {.statusCode = &status});
   EXPECT_EQ(status, 200);
   EXPECT_EQ(OnlyRequest().target, path);
 }
@@ -542,7 +544,7 @@ TEST_F(WebRequestTest, NoTextCanAddAHeaderLine) {
     shop_->ClearRequests();
     std::string cookies = c.cookies.value_or("");
     int status = 0;
-    (void)WebRequest(Url("/echo"), {.cookies = c.cookies ? &cookies : nullptr,
+    (void)Request(Url("/echo"), {.cookies = c.cookies ? &cookies : nullptr,
                                     .headers = c.headers,
                                     .statusCode = &status,
                                     .autoMergeCookies = false});
@@ -593,7 +595,7 @@ TEST_F(WebRequestTest, FailuresGiveEmptyResults) {
     std::string responseCookies = "stale";
     std::string headers = "stale";
     int status = -1;
-    std::string body = WebRequest(c.url, {.cookies = &cookies,
+    std::string body = Request(c.url, {.cookies = &cookies,
                                           .responseCookies = &responseCookies,
                                           .responseHeaders = &headers,
                                           .statusCode = &status,
@@ -619,7 +621,7 @@ TEST_F(WebRequestTest, OutcomeSaysWhyARequestFailed) {
     int status;
     CURLcode curlCode;  // checked for transport failures only
   };
-  SetMaxBodyBytes(4096);
+  transport_.SetMaxBodyBytes(4096);
   const std::vector<Case> cases = {
       {"answered", Url("/echo"), Kind::kAnswered, 200, CURLE_OK},
       {"HTTP 503", Url("/status/503"), Kind::kAnswered, 503, CURLE_OK},
@@ -636,7 +638,7 @@ TEST_F(WebRequestTest, OutcomeSaysWhyARequestFailed) {
     SCOPED_TRACE(c.name);
     RequestOutcome outcome;
     outcome.status = -1;
-    (void)WebRequest(c.url, {.timeoutSeconds = 1, .outcome = &outcome});
+    (void)Request(c.url, {.timeoutSeconds = 1, .outcome = &outcome});
     EXPECT_EQ(outcome.kind, c.kind);
     EXPECT_EQ(outcome.status, c.status);
     if (c.kind == Kind::kTransport) {
@@ -653,12 +655,11 @@ TEST_F(WebRequestTest, TricklingAnswerEndsAtTheDeadline) {
   trickle.kind = ShopFaultKind::kTrickle;
   trickle.every = std::chrono::milliseconds(200);
   shop_->SetFault({"/echo", ""}, trickle);
-  SetRequestDeadlineSeconds(2);
+  transport_.SetRequestDeadlineSeconds(2);
   RequestOutcome outcome;
   const auto start = Clock::now();
-  const std::string body = WebRequest(Url("/echo"), {.timeoutSeconds = 1, .outcome = &outcome});
+  const std::string body = Request(Url("/echo"), {.timeoutSeconds = 1, .outcome = &outcome});
   const auto took = Clock::now() - start;
-  SetRequestDeadlineSeconds(kStandardDeadlineSeconds);
   EXPECT_TRUE(body.empty());
   EXPECT_EQ(outcome.kind, RequestOutcome::Kind::kTimeout);
   EXPECT_GE(took, std::chrono::milliseconds(1900));
@@ -672,7 +673,7 @@ TEST_F(WebRequestTest, ACancelAbandonsRequestsAtOnce) {
   std::vector<RequestOutcome> outcomes(3);
   for (std::size_t i = 0; i < outcomes.size(); ++i)
     requests.emplace_back([&, i] {
-      (void)WebRequest(Url("/echo"),
+      (void)Request(Url("/echo"),
                        {.timeoutSeconds = 30, .outcome = &outcomes[i], .cancel = &token});
     });
   ASSERT_TRUE([&] {
@@ -689,11 +690,11 @@ TEST_F(WebRequestTest, ACancelAbandonsRequestsAtOnce) {
   // Until it is armed again, a request with the token does not even start.
   shop_->ClearRequests();
   RequestOutcome late;
-  (void)WebRequest(Url("/status/200"), {.outcome = &late, .cancel = &token});
+  (void)Request(Url("/status/200"), {.outcome = &late, .cancel = &token});
   EXPECT_EQ(late.kind, RequestOutcome::Kind::kCancelled);
   EXPECT_TRUE(shop_->Requests().empty());
   token.Reset();
-  (void)WebRequest(Url("/status/200"), {.outcome = &late, .cancel = &token});
+  (void)Request(Url("/status/200"), {.outcome = &late, .cancel = &token});
   EXPECT_EQ(late.status, 200);
 }
 
@@ -710,10 +711,10 @@ TEST_F(WebRequestTest, ARequestsOwnBodyLimitIsTheSmallerOne) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.global) + " / " +
                  (c.own ? std::to_string(*c.own) : std::string("none")));
-    SetMaxBodyBytes(c.global);
+    transport_.SetMaxBodyBytes(c.global);
     RequestOutcome outcome;
     const std::string body =
-        WebRequest(Url("/bytes?n=4096"), {.outcome = &outcome, .maxBodyBytes = c.own});
+        Request(Url("/bytes?n=4096"), {.outcome = &outcome, .maxBodyBytes = c.own});
     EXPECT_EQ(body.size(), c.fits ? 4096u : 0u);
     EXPECT_EQ(outcome.kind,
               c.fits ? RequestOutcome::Kind::kAnswered : RequestOutcome::Kind::kBodyTooLarge);
@@ -725,7 +726,7 @@ TEST_F(WebRequestTest, HangingServerIsCutAfterTheTimeout) {
   int status = -1;
   auto start = Clock::now();
   std::string body =
-      WebRequest(Url("/fault/hang"),
+      Request(Url("/fault/hang"),
                  {.responseHeaders = &headers, .statusCode = &status, .timeoutSeconds = 1});
   auto elapsed = Clock::now() - start;
   EXPECT_TRUE(body.empty());
@@ -794,7 +795,7 @@ TEST_F(WebRequestTest, AnswerThatStopsMidBodyIsCutAfterTheTimeout) {
   std::string responseCookies = "stale";
   int status = -1;
   auto start = Clock::now();
-  std::string body = WebRequest("http://127.0.0.1:" + std::to_string(server.Port()) + "/",
+  std::string body = Request("http://127.0.0.1:" + std::to_string(server.Port()) + "/",
                                 {.responseCookies = &responseCookies,
                                  .responseHeaders = &headers,
                                  .statusCode = &status,
@@ -809,14 +810,14 @@ TEST_F(WebRequestTest, AnswerThatStopsMidBodyIsCutAfterTheTimeout) {
 }
 
 TEST_F(WebRequestTest, BodyOverTheSizeLimitFailsTheRequest) {
-  SetMaxBodyBytes(4096);
+  transport_.SetMaxBodyBytes(4096);
   int status = -1;
-  EXPECT_EQ(WebRequest(Url("/bytes?n=4096"), {.statusCode = &status}).size(), 4096u);
+  EXPECT_EQ(Request(Url("/bytes?n=4096"), {.statusCode = &status}).size(), 4096u);
   EXPECT_EQ(status, 200);
-  EXPECT_TRUE(WebRequest(Url("/bytes?n=4097"), {.statusCode = &status}).empty());
+  EXPECT_TRUE(Request(Url("/bytes?n=4097"), {.statusCode = &status}).empty());
   EXPECT_EQ(status, 0);
   // An endless answer ends at the limit instead of never.
-  EXPECT_TRUE(WebRequest(Url("/fault/endless"), {.statusCode = &status}).empty());
+  EXPECT_TRUE(Request(Url("/fault/endless"), {.statusCode = &status}).empty());
   EXPECT_EQ(status, 0);
 }
 
@@ -827,13 +828,13 @@ TEST_F(WebRequestTest, NothingButTheConnectionCarriesOverBetweenRequests) {
     SCOPED_TRACE(borrowed != nullptr ? "borrowed handle" : "the thread's handle");
     shop_->ClearRequests();
     std::string cookies = "a=1";
-    (void)WebRequest(Url("/echo"), {.method = 3,
+    (void)Request(Url("/echo"), {.method = 3,
                                     .bodyText = "first",
                                     .cookies = &cookies,
                                     .headers = "X-Once: 1\r\nContent-Type: text/plain",
                                     .requestObject = borrowed});
     int status = 0;
-    (void)WebRequest(Url("/echo"), {.statusCode = &status, .requestObject = borrowed});
+    (void)Request(Url("/echo"), {.statusCode = &status, .requestObject = borrowed});
     EXPECT_EQ(status, 200);
     std::vector<RecordedRequest> requests = shop_->Requests();
     ASSERT_EQ(requests.size(), 2u);
@@ -853,7 +854,7 @@ TEST_F(WebRequestTest, ManyThreadsAtOnce) {
     threads.emplace_back([&, t] {
       for (int i = 0; i < kEach; ++i) {
         int status = 0;
-        std::string body = WebRequest(Url("/bytes"), {.statusCode = &status});
+        std::string body = Request(Url("/bytes"), {.statusCode = &status});
         if (status == 200 && body.size() == 2048) ++good[static_cast<size_t>(t)];
       }
     });
@@ -864,11 +865,15 @@ TEST_F(WebRequestTest, ManyThreadsAtOnce) {
 
 class WebRequestTlsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    setenv("no_proxy", "127.0.0.1,localhost", 1);
-    ASSERT_TRUE(SetExtraCaFile(""));
+  void SetUp() override { setenv("no_proxy", "127.0.0.1,localhost", 1); }
+
+  // A request with this test's transport settings.
+  std::string Request(std::string_view url, WebRequestOptions options = {}) {
+    options.transport = &transport_;
+    return WebRequest(url, options);
   }
-  void TearDown() override { (void)SetExtraCaFile(""); }
+
+  TransportSettings transport_;
 };
 
 TEST_F(WebRequestTlsTest, VerifiedWithTheTestCaAndRefusedWithoutIt) {
@@ -879,30 +884,30 @@ TEST_F(WebRequestTlsTest, VerifiedWithTheTestCaAndRefusedWithoutIt) {
 
   int status = -1;
   RequestOutcome outcome;
-  EXPECT_TRUE(WebRequest(url, {.statusCode = &status, .outcome = &outcome}).empty());
+  EXPECT_TRUE(Request(url, {.statusCode = &status, .outcome = &outcome}).empty());
   EXPECT_EQ(status, 0) << "the test CA is not trusted by default";
   EXPECT_EQ(outcome.kind, RequestOutcome::Kind::kTls);
 
-  ASSERT_TRUE(SetExtraCaFile(shop.CaFile()));
-  std::string body = WebRequest(url, {.statusCode = &status});
+  ASSERT_TRUE(transport_.SetExtraCaFile(shop.CaFile()));
+  std::string body = Request(url, {.statusCode = &status});
   EXPECT_EQ(status, 200);
   EXPECT_NE(body.find("tls: yes"), std::string::npos);
-  EXPECT_GT(ExtraCaBundle()->size(), shop.CaPem().size()) << "the system CAs stay trusted";
+  EXPECT_GT(transport_.ExtraCaBundle()->size(), shop.CaPem().size()) << "the system CAs stay trusted";
 
   // Dropping the CA again must not let the verified connection be reused.
-  ASSERT_TRUE(SetExtraCaFile(""));
-  EXPECT_TRUE(WebRequest(url, {.statusCode = &status}).empty());
+  ASSERT_TRUE(transport_.SetExtraCaFile(""));
+  EXPECT_TRUE(Request(url, {.statusCode = &status}).empty());
   EXPECT_EQ(status, 0);
 }
 
 TEST_F(WebRequestTlsTest, CertificateForAnotherNameIsRefused) {
   ShopSimulator shop;
   ASSERT_TRUE(shop.Start({.tls = true, .wrongNameCertificate = true}));
-  ASSERT_TRUE(SetExtraCaFile(shop.CaFile()));
+  ASSERT_TRUE(transport_.SetExtraCaFile(shop.CaFile()));
   int status = -1;
   RequestOutcome outcome;
   EXPECT_TRUE(
-      WebRequest(shop.BaseUrl() + "/echo", {.statusCode = &status, .outcome = &outcome}).empty());
+      Request(shop.BaseUrl() + "/echo", {.statusCode = &status, .outcome = &outcome}).empty());
   EXPECT_EQ(status, 0);
   EXPECT_EQ(outcome.kind, RequestOutcome::Kind::kTls);
 }
@@ -915,8 +920,8 @@ TEST_F(WebRequestTlsTest, UnreadableCaFileLeavesTheSettingAlone) {
   for (const std::string& path :
        {std::string("/nonexistent/ca.pem"), std::string("/dev/zero"), std::string("/tmp"), fifo}) {
     SCOPED_TRACE(path);
-    EXPECT_FALSE(SetExtraCaFile(path));
-    EXPECT_EQ(ExtraCaBundle(), nullptr);
+    EXPECT_FALSE(transport_.SetExtraCaFile(path));
+    EXPECT_EQ(transport_.ExtraCaBundle(), nullptr);
   }
   ::unlink(fifo.c_str());
 }

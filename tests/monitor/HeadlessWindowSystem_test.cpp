@@ -45,7 +45,6 @@ class RecordingEvents : public WindowEvents {
 class HeadlessWindowTest : public ::testing::Test {
  protected:
   HeadlessWindowTest() : window(model), events(window) { window.SetEvents(&events); }
-  ~HeadlessWindowTest() override { InstallMessagePump(nullptr); }
 
   WindowModel model;
   HeadlessWindowSystem window;
@@ -115,7 +114,6 @@ TEST_F(HeadlessWindowTest, FeedbackFromManyThreadsRunsOneAtATimeInOrder) {
 }
 
 TEST_F(HeadlessWindowTest, PumpDispatchesOnlyOnTheWindowThread) {
-  InstallMessagePump(&window);
   std::atomic<int> ran{0};
   std::atomic<bool> pumpedElsewhere{false};
   // WaitIdle's own call may run inside the handler's pump, before the
@@ -125,15 +123,15 @@ TEST_F(HeadlessWindowTest, PumpDispatchesOnlyOnTheWindowThread) {
   window.PostToWindowThread([&] {
     // A handler that waits on the window's thread keeps the window alive by
     // pumping: calls posted meanwhile run inside the pump.
-    EXPECT_TRUE(OnWindowThread());
+    EXPECT_TRUE(OnWindowThread(&window));
     window.PostToWindowThread([&] { ++ran; });
     window.PostToWindowThread([&] { ++ran; });
     std::thread other([&] {
-      PumpMessages();  // not the window's thread: nothing runs
+      PumpMessages(&window);  // not the window's thread: nothing runs
       pumpedElsewhere = ran.load() != 0;
     });
     other.join();
-    PumpMessages();
+    PumpMessages(&window);
     EXPECT_EQ(ran.load(), 2);
     handlerDone.set_value();
   });
@@ -141,7 +139,7 @@ TEST_F(HeadlessWindowTest, PumpDispatchesOnlyOnTheWindowThread) {
   ASSERT_EQ(handlerDone.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
   EXPECT_FALSE(pumpedElsewhere);
   EXPECT_EQ(ran.load(), 2);
-  EXPECT_FALSE(OnWindowThread());
+  EXPECT_FALSE(OnWindowThread(&window));
 }
 
 TEST_F(HeadlessWindowTest, CloseDeliversDestroyAndQuitDropsTheRest) {

@@ -7,11 +7,12 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "monitor/Globals.h"
+#include "monitor/MonitorSession.h"
 #include "monitor/HeadlessWindowSystem.h"
 #include "monitor/MonitorRun.h"
 #include "monitor/WindowHandlers.h"
@@ -71,8 +72,8 @@ inline void RecordTmall(std::intptr_t index, std::intptr_t) {
   Recorder().Run('T', static_cast<int>(index));
 }
 
-// A headless window on a thread of its own with the process-wide objects made
-// over it, as at program start.
+// A headless window on a thread of its own with a session made over it, as
+// at program start.
 class MonitorFixture : public ::testing::Test {
  public:
   // `printer`, when given, sees every canvas line on the window's thread (the
@@ -87,17 +88,16 @@ class MonitorFixture : public ::testing::Test {
       std::lock_guard lock(log->mutex);
       log->addresses.push_back(address);
     });
-    InitGlobals(window, std::move(settings), probes);
-    window.SetEvents(&events);
-    InstallMessagePump(&window);
+    session.emplace(window, std::move(settings), probes);
     window.StartThread();
   }
   ~MonitorFixture() override {
     Recorder().Open();
-    OnWindowThread([] { FreeGlobals(); });
+    OnWindowThread([this] { session.reset(); });
     window.Quit();
-    InstallMessagePump(nullptr);
   }
+
+  [[nodiscard]] MonitorSession& Session() { return *session; }
 
   // Runs `call` on the window's thread and waits until it has returned.
   void OnWindowThread(std::function<void()> call) {
@@ -109,7 +109,7 @@ class MonitorFixture : public ::testing::Test {
     while (!*done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   void Click() {
-    OnWindowThread([] { OnStartStopClicked(); });
+    OnWindowThread([this] { OnStartStopClicked(Session()); });
   }
   // Clicks until the run is over: a stop that comes while the pool is still
   // starting leaves the caption at "正在停止" until the next click.
@@ -154,8 +154,8 @@ class MonitorFixture : public ::testing::Test {
   };
   WindowModel model;
   HeadlessWindowSystem window;
-  MonitorWindowEvents events;
   std::shared_ptr<OpenedAddresses> opened;
+  std::optional<MonitorSession> session;
 };
 
 }  // namespace veltrane::testing

@@ -60,7 +60,7 @@ TEST_F(MonitorRunTest, FirstPassFillsEveryWorker) {
   Click();
   ASSERT_TRUE(Recorder().WaitStarted(5));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  Globals& g = TheGlobals();
+  MonitorSession& g = Session();
   EXPECT_EQ(g.taskPool.ThreadCount(), 5);
   EXPECT_EQ(g.taskPool.BusyCount(), 5);
   auto started = Recorder().Started();
@@ -81,7 +81,7 @@ TEST_F(MonitorRunTest, ThreadCountThatIsNoNumberRunsOneWorker) {
     Click();
     ASSERT_TRUE(Recorder().WaitStarted(1));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(TheGlobals().taskPool.ThreadCount(), 1);
+    EXPECT_EQ(Session().taskPool.ThreadCount(), 1);
     EXPECT_EQ(Recorder().Started().size(), 1u);
     Recorder().Open();
     Click();
@@ -90,7 +90,7 @@ TEST_F(MonitorRunTest, ThreadCountThatIsNoNumberRunsOneWorker) {
 }
 
 TEST_F(MonitorRunTest, StopWaitsForRunningTasksAndDropsQueuedOnes) {
-  Globals& g = TheGlobals();
+  MonitorSession& g = Session();
   EXPECT_EQ(Caption(), SysText("开始"));
   EXPECT_EQ(g.isRunning, 0);
   Recorder().Reset(false);
@@ -101,13 +101,13 @@ TEST_F(MonitorRunTest, StopWaitsForRunningTasksAndDropsQueuedOnes) {
   ASSERT_TRUE(Recorder().WaitStarted(2));
   // Queue one more task behind the two busy workers, as a pass would.
   ASSERT_TRUE(g.taskPool.Submit(&testing::RecordJd, 99));
-  window.PostToWindowThread([] { OnStartStopClicked(); });
+  window.PostToWindowThread([this] { OnStartStopClicked(Session()); });
   ASSERT_TRUE(WaitForCaption("正在停止"));
   EXPECT_EQ(g.isRunning, 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(Caption(), SysText("正在停止")) << "running tasks have not finished yet";
   // The window stays alive while the stop waits: log lines are still drawn.
-  WriteLog(SysText("仍在绘制"));
+  WriteLog(Session(), SysText("仍在绘制"));
   Recorder().Open();
   ASSERT_TRUE(WaitForCaption("开始"));
   for (const Task& t : Recorder().Started()) EXPECT_NE(t.second, 99) << "a queued task ran";
@@ -141,7 +141,7 @@ TEST_F(MonitorRunTest, ANewRunNeverRunsBesideTheOldMonitor) {
   std::size_t before = Recorder().Started().size();
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(Recorder().Started().size(), before);
-  EXPECT_EQ(TheGlobals().taskPool.GetState(), TaskPool::kStopped);
+  EXPECT_EQ(Session().taskPool.GetState(), TaskPool::kStopped);
 }
 
 // With one item every hand-out ends a cycle and logs "无货", so the count of
@@ -178,16 +178,16 @@ TEST_F(MonitorRunTest, ClicksDuringAStartOrStopNeverNestARun) {
       {200, 0, 200, 0, 0},
   };
   for (const auto& gaps : patterns) {
-    window.PostToWindowThread([] { OnStartStopClicked(); });
+    window.PostToWindowThread([this] { OnStartStopClicked(Session()); });
     for (int gap : gaps) {
       std::this_thread::sleep_for(std::chrono::milliseconds(gap));
-      window.PostToWindowThread([] { OnStartStopClicked(); });
+      window.PostToWindowThread([this] { OnStartStopClicked(Session()); });
     }
     ASSERT_TRUE(window.WaitIdle(std::chrono::seconds(30)));
     // Settled: no start or stop under way (the idle wait alone may return
     // inside one, as its marker can run in the pump of a click), and a
     // "开始" run whose monitor is gone and whose pool is down.
-    Globals& g = TheGlobals();
+    MonitorSession& g = Session();
     auto settled = [&] {
       if (g.runTransition) return false;
       if (Caption() == SysText("停止")) return true;
@@ -203,7 +203,7 @@ TEST_F(MonitorRunTest, ClicksDuringAStartOrStopNeverNestARun) {
       EXPECT_TRUE(Recorder().WaitStarted(before + 10)) << "a run that shows 停止 probes";
       ASSERT_TRUE(ClickToStop());
     }
-    EXPECT_EQ(TheGlobals().taskPool.GetState(), TaskPool::kStopped);
+    EXPECT_EQ(Session().taskPool.GetState(), TaskPool::kStopped);
     const std::size_t stopped = Recorder().Started().size();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(Recorder().Started().size(), stopped) << "a run that shows 开始 hands out nothing";
@@ -212,14 +212,14 @@ TEST_F(MonitorRunTest, ClicksDuringAStartOrStopNeverNestARun) {
 
 TEST_F(MonitorRunTest, AlertStopOnlyEverStops) {
   // Not running: the request finds "开始" and does nothing.
-  RequestRunStop();
+  RequestRunStop(Session());
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(Caption(), SysText("开始"));
   Recorder().Reset(false);
   Click();
   ASSERT_TRUE(Recorder().WaitStarted(1));
-  TheGlobals().isRunning = 0;
-  RequestRunStop();
+  Session().isRunning = 0;
+  RequestRunStop(Session());
   ASSERT_TRUE(WaitForCaption("正在停止"));
   Recorder().Open();
   ASSERT_TRUE(WaitForCaption("开始"));
@@ -237,7 +237,7 @@ TEST_F(MonitorRunTest, RegionRowsFollowTheSelection) {
       {2, "重庆", "4_113_9786_0", "500101"},
       {30, "新疆", "31_2652_36685_52685", "650102"},
   };
-  Globals& g = TheGlobals();
+  MonitorSession& g = Session();
   EXPECT_EQ(model.Items(Control::组合框1).size(), 31u);
   EXPECT_EQ(model.SelectedIndex(Control::组合框1), 0) << "北京 is selected at start-up";
   SetText(Control::编辑框1, "11");
@@ -261,9 +261,9 @@ TEST_F(MonitorRunTest, LogLinesFromManyThreadsArriveWholeAndInOrder) {
   constexpr int kThreads = 8, kEach = 250;  // what the canvas keeps
   std::vector<std::thread> writers;
   for (int t = 0; t < kThreads; ++t)
-    writers.emplace_back([t] {
+    writers.emplace_back([this, t] {
       for (int i = 0; i < kEach; ++i)
-        WriteLog(SysText("线程" + std::to_string(t) + "第" + std::to_string(i) + "行\r\n续"));
+        WriteLog(Session(), SysText("线程" + std::to_string(t) + "第" + std::to_string(i) + "行\r\n续"));
     });
   for (auto& w : writers) w.join();
   ASSERT_TRUE(window.WaitIdle());
@@ -282,15 +282,15 @@ TEST_F(MonitorRunTest, LogLinesFromManyThreadsArriveWholeAndInOrder) {
 }
 
 TEST_F(MonitorRunTest, PushHintOpensTheSignupPage) {
-  OnWindowThread([] { OnPushHintClicked(); });
+  OnWindowThread([this] { OnPushHintClicked(Session()); });
   EXPECT_EQ(Opened(), std::vector<std::string>{"http://sc.ftqq.com/3.version"});
 }
 
 TEST_F(MonitorRunTest, OnlyWebAddressesAreOpened) {
   for (const char* address : {"", "file:///etc/passwd", "javascript:alert(1)", "http://",
                               "https://a b", "smb://host/share"})
-    OpenAddress(address);
-  OpenAddress("HTTPS://detail.tmall.com/item.htm?id=1");
+    OpenAddress(Session(), address);
+  OpenAddress(Session(), "HTTPS://detail.tmall.com/item.htm?id=1");
   EXPECT_EQ(Opened(), std::vector<std::string>{"HTTPS://detail.tmall.com/item.htm?id=1"});
 }
 
@@ -307,8 +307,8 @@ TEST(MonitorRunExit, EndingTheProcessDuringARunExitsCleanly) {
         testing::Recorder().Reset(false);  // every task stays inside the pool
         fixture.Click();
         testing::Recorder().WaitStarted(5);
-        SetExitRoutine(&StopGlobalsForExit);
-        EndProcessNow(0);
+        MonitorSession& session = fixture.Session();
+        EndProcessNow(0, [&session] { session.StopForExit(); });
       },
       ::testing::ExitedWithCode(0), "");
 }

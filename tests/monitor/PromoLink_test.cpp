@@ -33,15 +33,14 @@ class PromoLinkTest : public RunningShop, public testing::MonitorFixture {
 };
 
 // The lookup runs on a thread of its own; the tests wait for it to end.
-void WaitForTheLookup() {
-  Globals& g = TheGlobals();
+void WaitForTheLookup(MonitorSession& g) {
   if (g.promoThread.joinable()) g.promoThread.join();
 }
 
 TEST_F(PromoLinkTest, OpensTheLinkOnceWithTheAppIdentity) {
   ASSERT_TRUE(started);
   ASSERT_TRUE(window.WaitIdle());
-  WaitForTheLookup();
+  WaitForTheLookup(Session());
   auto requests = shop.RequestsTo("/promo");
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].Header("User-Agent"), "jxj/3.5.22");
@@ -74,7 +73,7 @@ TEST_F(PromoLinkAnswers, NoUsableAnswerOpensNothingAndTheWindowWorks) {
       void TestBody() override {}
     } fixture(LookupAt(shop.BaseUrl() + c.path));
     ASSERT_TRUE(fixture.window.WaitIdle());
-    WaitForTheLookup();
+    WaitForTheLookup(fixture.Session());
     EXPECT_TRUE(fixture.Opened().empty());
     fixture.Click();
     EXPECT_EQ(fixture.Caption(), SysText("停止")) << "the window stays usable";
@@ -113,7 +112,7 @@ TEST(PromoLinkSettings, EmptyAddressMakesNoRequest) {
     void TestBody() override {}
   } fixture;
   ASSERT_TRUE(fixture.window.WaitIdle());
-  WaitForTheLookup();
+  WaitForTheLookup(fixture.Session());
   EXPECT_TRUE(shop.Requests().empty());
   EXPECT_TRUE(fixture.Opened().empty());
 }

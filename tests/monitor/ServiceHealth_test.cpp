@@ -21,7 +21,7 @@ class ServiceHealthTest : public testing::MonitorFixture {
 
 // Each step: the clock, then a check's result; the log lines that follow.
 TEST_F(ServiceHealthTest, NamesAFailureOnceAMinuteAndTheRecoveryOnce) {
-  ServiceHealth health(SysText("库存服务"));
+  ServiceHealth health(Session(), SysText("库存服务"));
   struct Step {
     int atSeconds;
     const char* reason;  // nullptr: the service answered
@@ -59,7 +59,7 @@ TEST_F(ServiceHealthTest, NamesAFailureOnceAMinuteAndTheRecoveryOnce) {
 }
 
 TEST_F(ServiceHealthTest, ResetForgetsAFailureSilently) {
-  ServiceHealth health(SysText("页面"));
+  ServiceHealth health(Session(), SysText("页面"));
   health.Failed(SysText("超时"));
   health.Reset();
   health.Answered();

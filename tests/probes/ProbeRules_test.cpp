@@ -21,7 +21,6 @@ class ProbeRules : public testing::ShopRunFixture {
   ~ProbeRules() override {
     ClickToStopIfRunning();
     SetClockForTesting(std::nullopt);
-    SetDefaultTimeoutSeconds(kStandardTimeoutSeconds);
   }
 
   void Fault(const std::string& path, ShopFaultKind kind, int status = 500,
@@ -155,7 +154,7 @@ TEST_F(ProbeRules, AStopEndsTheLongestPauseAtOnce) {
 
 TEST_F(ProbeRules, AFailingServiceIsNamedOnceAndAgainWhenItRecovers) {
   ASSERT_TRUE(started);
-  SetDefaultTimeoutSeconds(1);
+  Session().transport.SetDefaultTimeoutSeconds(1);
   struct Case {
     const char* name;
     const char* path;

@@ -13,29 +13,29 @@
 namespace veltrane::testing {
 
 struct RunningShop {
-  explicit RunningShop(bool tls) {
+  explicit RunningShop(bool tls) : tls(tls) {
     ShopSimulatorOptions options;
     options.tls = tls;
     started = shop.Start(options);
-    if (tls) (void)SetExtraCaFile(shop.CaFile());
   }
-  ~RunningShop() { (void)SetExtraCaFile(""); }
+  // Every host at the shop; over TLS, its test CA trusted beside the system's.
+  [[nodiscard]] Settings HostSettings() const {
+    Settings s;
+    s.jdItemHost = s.jdChatHost = s.jdStockHost = shop.BaseUrl();
+    s.tmallMobileItemHost = s.tmallItemHost = s.pushServiceHost = shop.BaseUrl();
+    if (tls) s.caFile = shop.CaFile();
+    return s;
+  }
   ShopSimulator shop;
+  bool tls;
   bool started = false;
 };
-
-inline Settings AllHostsAt(const std::string& base) {
-  Settings s;
-  s.jdItemHost = s.jdChatHost = s.jdStockHost = base;
-  s.tmallMobileItemHost = s.tmallItemHost = s.pushServiceHost = base;
-  return s;
-}
 
 // Every host at the simulator; pause 0, two workers, no alert action ticked.
 class ShopRunFixture : public RunningShop, public MonitorFixture {
  public:
   explicit ShopRunFixture(bool tls)
-      : RunningShop(tls), MonitorFixture(AllHostsAt(shop.BaseUrl()), StockProbeRoutines()) {
+      : RunningShop(tls), MonitorFixture(HostSettings(), StockProbeRoutines()) {
     SetText(Control::编辑框3, "0");
     SetText(Control::编辑框4, "2");
     model.SetChecked(Control::选择框1, false);

@@ -17,7 +17,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "monitor/Globals.h"
+#include "monitor/MonitorSession.h"
 #include "monitor/WindowHandlers.h"
 #include "platform/qt/QtWindowSystem.h"
 #include "text/Encoding.h"
@@ -34,15 +34,8 @@ void QuickProbe(std::intptr_t, std::intptr_t) {
 
 class MainWindowRun : public ::testing::Test {
  protected:
-  MainWindowRun() : system(model) {
-    InitGlobals(system, Settings{}, {&QuickProbe, &QuickProbe});
-    system.SetEvents(&events);
-    InstallMessagePump(&system);
+  MainWindowRun() : system(model), session(system, Settings{}, {&QuickProbe, &QuickProbe}) {
     system.CreateWindow();
-  }
-  ~MainWindowRun() override {
-    FreeGlobals();
-    InstallMessagePump(nullptr);
   }
   template <typename W>
   W* Widget(Control control) {
@@ -60,7 +53,7 @@ class MainWindowRun : public ::testing::Test {
 
   WindowModel model;
   QtWindowSystem system;
-  MonitorWindowEvents events;
+  MonitorSession session;
 };
 
 TEST_F(MainWindowRun, ShowsEveryControlWithItsDefault) {
@@ -95,14 +88,14 @@ TEST_F(MainWindowRun, ButtonStartsAndStopsARun) {
   auto* button = Widget<QPushButton>(Control::按钮1);
   QTest::mouseClick(button, Qt::LeftButton);
   ASSERT_TRUE(ProcessUntil([&] { return ButtonText() == QString::fromUtf8("停止"); }));
-  EXPECT_EQ(TheGlobals().isRunning, 1);
+  EXPECT_EQ(session.isRunning, 1);
   // Let the run hand out work and log its first cycles.
-  ASSERT_TRUE(ProcessUntil([&] { return TheGlobals().taskPool.ThreadCount() == 5; }));
+  ASSERT_TRUE(ProcessUntil([&] { return session.taskPool.ThreadCount() == 5; }));
   QTest::qWait(300);
   QTest::mouseClick(button, Qt::LeftButton);
   ASSERT_TRUE(ProcessUntil([&] { return ButtonText() == QString::fromUtf8("开始"); }));
-  EXPECT_EQ(TheGlobals().isRunning, 0);
-  EXPECT_EQ(TheGlobals().taskPool.GetState(), TaskPool::kStopped);
+  EXPECT_EQ(session.isRunning, 0);
+  EXPECT_EQ(session.taskPool.GetState(), TaskPool::kStopped);
 
   // Saved beside the test, and where the test script asks, for a look at the
   // window with a log.
@@ -143,7 +136,7 @@ TEST_F(MainWindowRun, RapidClicksNeverNestARun) {
       click();
     }
     ASSERT_TRUE(ProcessUntil([&] { return ButtonText() == QString::fromUtf8("开始"); }));
-    EXPECT_EQ(TheGlobals().taskPool.GetState(), TaskPool::kStopped);
+    EXPECT_EQ(session.taskPool.GetState(), TaskPool::kStopped);
   }
 }
 

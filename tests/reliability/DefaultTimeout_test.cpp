@@ -19,10 +19,6 @@ namespace {
 
 using std::chrono::milliseconds;
 
-struct DefaultTimeoutReset {
-  ~DefaultTimeoutReset() { SetDefaultTimeoutSeconds(kStandardTimeoutSeconds); }
-};
-
 TEST(DefaultTimeout, ReplacesFifteenSecondsOnlyWhereNoTimeoutIsGiven) {
   struct Case {
     const char* name;
@@ -45,26 +41,27 @@ TEST(DefaultTimeout, ReplacesFifteenSecondsOnlyWhereNoTimeoutIsGiven) {
 }
 
 TEST(DefaultTimeout, SettingKeepsPositiveValuesAndFallsBackToFifteen) {
-  DefaultTimeoutReset reset;
-  EXPECT_EQ(DefaultTimeoutSeconds(), 15);
-  SetDefaultTimeoutSeconds(3);
-  EXPECT_EQ(DefaultTimeoutSeconds(), 3);
-  SetDefaultTimeoutSeconds(0);
-  EXPECT_EQ(DefaultTimeoutSeconds(), 15);
-  SetDefaultTimeoutSeconds(-4);
-  EXPECT_EQ(DefaultTimeoutSeconds(), 15);
+  TransportSettings transport;
+  EXPECT_EQ(transport.DefaultTimeoutSeconds(), 15);
+  transport.SetDefaultTimeoutSeconds(3);
+  EXPECT_EQ(transport.DefaultTimeoutSeconds(), 3);
+  transport.SetDefaultTimeoutSeconds(0);
+  EXPECT_EQ(transport.DefaultTimeoutSeconds(), 15);
+  transport.SetDefaultTimeoutSeconds(-4);
+  EXPECT_EQ(transport.DefaultTimeoutSeconds(), 15);
 }
 
 // A server that never answers holds a request without timeoutSeconds for the
 // default time-out, not for 15 seconds.
 TEST(DefaultTimeout, HungServerReleasesARequestAfterTheDefault) {
-  DefaultTimeoutReset reset;
   ShopSimulator shop;
   ASSERT_TRUE(shop.Start());
-  SetDefaultTimeoutSeconds(1);
+  TransportSettings transport;
+  transport.SetDefaultTimeoutSeconds(1);
   int status = -1;
   const auto start = std::chrono::steady_clock::now();
-  const std::string body = WebRequest(shop.BaseUrl() + "/fault/hang", {.statusCode = &status});
+  const std::string body =
+      WebRequest(shop.BaseUrl() + "/fault/hang", {.statusCode = &status, .transport = &transport});
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_TRUE(body.empty());
   EXPECT_EQ(status, 0);

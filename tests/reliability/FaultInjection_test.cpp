@@ -219,24 +219,17 @@ std::vector<std::string> CyclePattern(const FaultCase& c) {
   return pattern;
 }
 
-// The simulators and the transport settings, made before the window and its
-// process-wide objects and torn down after them.
+// The simulators, made before the window and its session and torn down
+// after them.
 struct FaultShops {
   explicit FaultShops(const FaultCase& c) : faultCase(c) {
-    SetDefaultTimeoutSeconds(kTimeoutSeconds);
-    SetMaxBodyBytes(kMaxBody);
     started = shop.Start();
     if (c.fault == Fault::kWrongNameCertificate) {
       ShopSimulatorOptions options;
       options.tls = true;
       options.wrongNameCertificate = true;
-      started = started && wrongNameShop.Start(options) && SetExtraCaFile(wrongNameShop.CaFile());
+      started = started && wrongNameShop.Start(options);
     }
-  }
-  ~FaultShops() {
-    (void)SetExtraCaFile("");
-    SetMaxBodyBytes(0);
-    SetDefaultTimeoutSeconds(kStandardTimeoutSeconds);
   }
 
   std::string HostOf(Endpoint e) const {
@@ -252,6 +245,8 @@ struct FaultShops {
     s.jdStockHost = HostOf(Endpoint::kStock);
     s.tmallMobileItemHost = HostOf(Endpoint::kTmallPage);
     s.tmallItemHost = s.pushServiceHost = shop.BaseUrl();
+    s.maxBodyBytes = kMaxBody;
+    if (faultCase.fault == Fault::kWrongNameCertificate) s.caFile = wrongNameShop.CaFile();
     return s;
   }
 
@@ -266,6 +261,7 @@ class FaultInjection : public ::testing::WithParamInterface<FaultCase>,
                        public testing::MonitorFixture {
  public:
   FaultInjection() : FaultShops(GetParam()), MonitorFixture(HostSettings(), StockProbeRoutines()) {
+    Session().transport.SetDefaultTimeoutSeconds(kTimeoutSeconds);
     SetText(Control::编辑框3, "0");
     SetText(Control::编辑框4, "1");
     SetText(Control::编辑框5, "SCTfaultkey");
@@ -380,7 +376,7 @@ TEST_P(FaultInjection, RunGoesOnProbesEveryItemEachCycleAndNeverAlerts) {
               static_cast<long long>(
                   std::chrono::duration_cast<std::chrono::milliseconds>(stopTook).count()),
               (static_cast<double>(rssAfter) - static_cast<double>(rssBefore)) / (1 << 20));
-  EXPECT_EQ(TheGlobals().taskPool.ThreadCount(), 0);
+  EXPECT_EQ(Session().taskPool.ThreadCount(), 0);
   if (kRssMeaningful) {
     EXPECT_LT(rssAfter, rssBefore + kRssGrowthBound)
         << "RSS before " << rssBefore << " bytes, after " << rssAfter;

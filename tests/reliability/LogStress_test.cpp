@@ -82,9 +82,9 @@ TEST_F(LogStress, EightWritersLoseNothingDuplicateNothingAndKeepTheirOrder) {
   const auto began = Clock::now();
   std::vector<std::thread> writers;
   for (int w = 0; w < kWriters; ++w) {
-    writers.emplace_back([w, each] {
+    writers.emplace_back([this, w, each] {
       const std::string head = "w" + std::to_string(w) + " ";
-      for (long i = 0; i < each; ++i) WriteLog(head + std::to_string(i));
+      for (long i = 0; i < each; ++i) WriteLog(Session(), head + std::to_string(i));
     });
   }
   for (std::thread& t : writers) t.join();
@@ -102,7 +102,7 @@ TEST_F(LogStress, EightWritersLoseNothingDuplicateNothingAndKeepTheirOrder) {
   EXPECT_EQ(lines->outOfOrder, 0);
   EXPECT_EQ(lines->foreign, 0);
   for (int w = 0; w < kWriters; ++w) EXPECT_EQ(lines->nextOfWriter[w], each) << "writer " << w;
-  EXPECT_EQ(TheGlobals().logQueue.Count(), 0);
+  EXPECT_EQ(Session().logQueue.Count(), 0);
   std::printf("%ld lines from %d writers: written in %.2f s, all drawn after %.2f s\n", expected,
               kWriters, std::chrono::duration<double>(written - began).count(),
               std::chrono::duration<double>(drained - began).count());

@@ -38,11 +38,7 @@ constexpr auto kCycleLimit = std::chrono::seconds(30);
 // The shop, and a count of the "无货" lines the window draws (the canvas
 // keeps only the newest lines), both made before the window.
 struct StressShop {
-  StressShop() {
-    SetDefaultTimeoutSeconds(2);
-    started = shop.Start();
-  }
-  ~StressShop() { SetDefaultTimeoutSeconds(kStandardTimeoutSeconds); }
+  StressShop() { started = shop.Start(); }
   Settings HostSettings() const {
     Settings s;
     s.jdItemHost = s.jdChatHost = s.jdStockHost = shop.BaseUrl();
@@ -61,10 +57,12 @@ struct StressShop {
 
 class StartStopStress : public StressShop, public testing::MonitorFixture {
  public:
-  StartStopStress() : MonitorFixture(HostSettings(), StockProbeRoutines(), CountWraps()) {}
+  StartStopStress() : MonitorFixture(HostSettings(), StockProbeRoutines(), CountWraps()) {
+    Session().transport.SetDefaultTimeoutSeconds(2);
+  }
 
   [[noreturn]] void Abandon(long cycle, const char* waitingFor) {
-    Globals& g = TheGlobals();
+    MonitorSession& g = Session();
     std::fprintf(stderr,
                  "cycle %ld: no %s within %lld s (caption %s, pool state %d, busy %d, queued %d, "
                  "pool threads %d, monitor done %d)\n",
@@ -79,8 +77,8 @@ class StartStopStress : public StressShop, public testing::MonitorFixture {
   // A click on the window's thread that must return within the cycle limit.
   void BoundedClick(long cycle) {
     auto done = std::make_shared<std::atomic<bool>>(false);
-    window.PostToWindowThread([done] {
-      OnStartStopClicked();
+    window.PostToWindowThread([this, done] {
+      OnStartStopClicked(Session());
       *done = true;
     });
     const auto until = Clock::now() + kCycleLimit;
@@ -122,7 +120,7 @@ TEST_F(StartStopStress, EveryCycleEndsAtStartWithEveryWorkerGone) {
   // Once the shop has answered, its own threads are all there.
   ASSERT_FALSE(WebRequest(shop.BaseUrl() + "/echo").empty());
   const int threadsBefore = testing::ProcessThreadCount();
-  Globals& g = TheGlobals();
+  MonitorSession& g = Session();
   const auto began = Clock::now();
   for (long cycle = 1; cycle <= cycles; ++cycle) {
     BoundedClick(cycle);
@@ -189,7 +187,7 @@ TEST_F(StopRightAfterStart, HandsNothingOutAndLeavesNoWorker) {
   SetText(Control::编辑框1, "11\r\n12");
   SetText(Control::编辑框2, "21");
   SetText(Control::编辑框4, "4");
-  Globals& g = TheGlobals();
+  MonitorSession& g = Session();
   int stopsBeforeThePool = 0;
   for (int round = 1; round <= 50; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
@@ -198,9 +196,9 @@ TEST_F(StopRightAfterStart, HandsNothingOutAndLeavesNoWorker) {
     // the start, before the new monitor thread gets far.
     TaskPool::State atStop = TaskPool::kStopped;
     OnWindowThread([&atStop, &g] {
-      OnStartStopClicked();
+      OnStartStopClicked(g);
       atStop = g.taskPool.GetState();
-      OnStartStopClicked();
+      OnStartStopClicked(g);
     });
     ASSERT_TRUE(WaitForCaption("开始"));
     if (atStop != TaskPool::kStopped) continue;  // an ordinary stop, not the case looked for

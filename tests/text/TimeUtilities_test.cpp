@@ -194,35 +194,26 @@ class CountingPump : public MessagePump {
   std::thread::id windowThread_;
 };
 
-class PumpInstalled {
- public:
-  explicit PumpInstalled(MessagePump* pump) { InstallMessagePump(pump); }
-  ~PumpInstalled() { InstallMessagePump(nullptr); }
-  PumpInstalled(const PumpInstalled&) = delete;
-  PumpInstalled& operator=(const PumpInstalled&) = delete;
-};
-
 TEST(Delay, PumpsOnTheWindowThreadOnly) {
   CountingPump pump(std::this_thread::get_id());
-  PumpInstalled installed(&pump);
 
   auto start = std::chrono::steady_clock::now();
-  EXPECT_TRUE(Delay(60));
+  EXPECT_TRUE(Delay(60, 0, &pump));
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(60));
   EXPECT_GE(pump.onWindowThread.load(), 3) << "slices of at most 10 ms keep the window live";
 
   int before = pump.onWindowThread.load();
-  std::thread worker([] {
+  std::thread worker([&pump] {
     auto workerStart = std::chrono::steady_clock::now();
-    EXPECT_TRUE(Delay(30));
+    EXPECT_TRUE(Delay(30, 0, &pump));
     EXPECT_GE(std::chrono::steady_clock::now() - workerStart, std::chrono::milliseconds(30));
   });
   worker.join();
   EXPECT_EQ(pump.onWindowThread.load(), before);
   EXPECT_EQ(pump.elsewhere.load(), 0);
 
-  EXPECT_TRUE(Delay(0));
-  EXPECT_TRUE(Delay(-5));
+  EXPECT_TRUE(Delay(0, 0, &pump));
+  EXPECT_TRUE(Delay(-5, 0, &pump));
   EXPECT_EQ(pump.onWindowThread.load(), before) << "a zero wait returns at once";
 }
 

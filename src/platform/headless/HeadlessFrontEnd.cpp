@@ -9,11 +9,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "monitor/HeadlessWindowSystem.h"
 #include "monitor/MonitorRun.h"
-#include "monitor/WindowHandlers.h"
+#include "monitor/MonitorSession.h"
 #include "platform/headless/StopSignals.h"
 #include "text/Encoding.h"
 
@@ -43,26 +44,12 @@ void PrintLine(std::FILE* out, const std::string& systemText) {
   std::fflush(out);
 }
 
-// Presses Start once the window exists, and ends the message loop once a run
-// that was started is back at "开始" (stopped by the user's signal, the
-// time limit or an alert that opened the browser).
-class HeadlessEvents final : public WindowEvents, public WindowModel::Listener {
+// Ends the message loop once a run that was started is back at "开始"
+// (stopped by the user's signal, the time limit or an alert that opened the
+// browser).
+class RunEndWatcher final : public WindowModel::Listener {
  public:
-  HeadlessEvents(HeadlessWindowSystem& window, const HeadlessRun& run)
-      : window_(window), run_(run) {}
-
-  void OnWindowCreated() override {
-    veltrane::OnWindowCreated();
-    ApplyRegionPreset(window_.Model(), run_.presets);
-    if (run_.onCreated) run_.onCreated();
-    OnStartStopClicked();
-  }
-  void OnWindowDestroyed() override { window_.Quit(0); }
-  void OnButtonClicked(Control button) override { events_.OnButtonClicked(button); }
-  void OnLabelPressed(Control label) override { events_.OnLabelPressed(label); }
-  void OnFeedback(Control label, int first, int second) override {
-    events_.OnFeedback(label, first, second);
-  }
+  explicit RunEndWatcher(HeadlessWindowSystem& window) : window_(window) {}
 
   void ControlChanged(Control control) override {
     if (control != Control::按钮1) return;
@@ -76,19 +63,17 @@ class HeadlessEvents final : public WindowEvents, public WindowModel::Listener {
     }
   }
 
-  // Stops a run that is still going, then ends the loop. Window's thread.
-  void StopAndQuit() {
-    static const std::string kStart = SysText("开始");
-    if (window_.ButtonCaption(Control::按钮1) != kStart) OnStartStopClicked();
-    window_.PostToWindowThread([this] { window_.Quit(0); });
-  }
-
  private:
   HeadlessWindowSystem& window_;
-  const HeadlessRun& run_;
-  MonitorWindowEvents events_;
   std::atomic<bool> started_{false};
 };
+
+// Stops a run that is still going, then ends the loop. Window's thread.
+void StopAndQuit(MonitorSession& session, HeadlessWindowSystem& window) {
+  static const std::string kStart = SysText("开始");
+  if (window.ButtonCaption(Control::按钮1) != kStart) OnStartStopClicked(session);
+  window.PostToWindowThread([&window] { window.Quit(0); });
+}
 
 }  // namespace
 
@@ -96,17 +81,23 @@ int RunHeadlessFrontEnd(const HeadlessRun& run) {
   WindowModel model;
   HeadlessWindowSystem window(model);
   window.SetCanvasPrinter([out = run.out](const std::string& line) { PrintLine(out, line); });
-  InitGlobals(window, run.settings, run.probes);
   ApplyPresets(model, run.presets);
-  HeadlessEvents events(window, run);
-  window.SetEvents(&events);
-  model.SetListener(&events);
-  InstallMessagePump(&window);
+  RunEndWatcher watcher(window);
+  // Start is pressed as soon as the window exists.
+  std::optional<MonitorSession> session;
+  session.emplace(window, run.settings, run.probes,
+                  SessionHooks{.onCreated =
+                                   [&] {
+                                     ApplyRegionPreset(model, run.presets);
+                                     if (run.onCreated) run.onCreated(*session);
+                                     OnStartStopClicked(*session);
+                                   },
+                               .listener = &watcher});
 
   std::mutex doneMutex;
   std::condition_variable doneChanged;
   bool done = false;
-  auto stopAndQuit = [&] { window.PostToWindowThread([&events] { events.StopAndQuit(); }); };
+  auto stopAndQuit = [&] { window.PostToWindowThread([&] { StopAndQuit(*session, window); }); };
 
   // A stop signal is only noted by its handler; the stop it asks for runs on
   // the window's thread, posted from here.
@@ -146,9 +137,7 @@ int RunHeadlessFrontEnd(const HeadlessRun& run) {
   signalWatcher.join();
   for (int end : quitPipe)
     if (end >= 0) close(end);
-  model.SetListener(nullptr);
-  FreeGlobals();
-  InstallMessagePump(nullptr);
+  session.reset();
   return code;
 }
 

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "monitor/ControlPresets.h"
-#include "monitor/Globals.h"
+#include "monitor/MonitorSession.h"
 #include "monitor/Settings.h"
 
 namespace veltrane {
@@ -20,7 +20,7 @@ struct HeadlessRun {
   std::optional<double> runForSeconds;
   // Runs on the window's thread after the window was created and before
   // Start is pressed (the demo writes its first log line here).
-  std::function<void()> onCreated;
+  std::function<void(MonitorSession&)> onCreated;
   // Where log lines go, as UTF-8 with one line per line break.
   std::FILE* out = stdout;
 };
@@ -28,7 +28,7 @@ struct HeadlessRun {
 // Runs the program without a window until the run ends: on SIGINT or SIGTERM
 // (which run the stop branch first; see StopSignals.h), when an alert that
 // opens the browser stops the run, or after runForSeconds. Makes and frees
-// the process-wide objects itself. Returns the exit code (0). Call from the
+// the session itself. Returns the exit code (0). Call from the
 // main thread.
 int RunHeadlessFrontEnd(const HeadlessRun& run);
 

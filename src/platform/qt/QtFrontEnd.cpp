@@ -4,34 +4,15 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
+#include "monitor/MonitorSession.h"
 #include "monitor/ProcessExit.h"
-#include "monitor/WindowHandlers.h"
 #include "platform/qt/QtWindowSystem.h"
 
 namespace veltrane {
 namespace {
 
-class WindowFrontEndEvents final : public WindowEvents {
- public:
-  WindowFrontEndEvents(WindowModel& model, const WindowRun& run) : model_(model), run_(run) {}
-  void OnWindowCreated() override {
-    events_.OnWindowCreated();
-    ApplyRegionPreset(model_, run_.presets);
-    if (run_.onCreated) run_.onCreated();
-  }
-  void OnWindowDestroyed() override { events_.OnWindowDestroyed(); }
-  void OnButtonClicked(Control button) override { events_.OnButtonClicked(button); }
-  void OnLabelPressed(Control label) override { events_.OnLabelPressed(label); }
-  void OnFeedback(Control label, int first, int second) override {
-    events_.OnFeedback(label, first, second);
-  }
-
- private:
-  WindowModel& model_;
-  const WindowRun& run_;
-  MonitorWindowEvents events_;
-};
 
 // Qt ends the process with abort() when no platform plugin can open the
 // display; while the application is being made, that failure becomes the
@@ -59,19 +40,22 @@ int RunWindowFrontEnd(int& argc, char** argv, const WindowRun& run) {
   QApplication::setDesktopFileName(QStringLiteral("veltrane"));
   WindowModel model;
   QtWindowSystem window(model);
-  InitGlobals(window, run.settings, run.probes);
-  SetExitRoutine(&StopGlobalsForExit);
   ApplyPresets(model, run.presets);
-  WindowFrontEndEvents events(model, run);
-  window.SetEvents(&events);
-  InstallMessagePump(&window);
+  // The window ends the process itself (its exit routine stops the run), so
+  // the session lives until then.
+  std::optional<MonitorSession> session;
+  session.emplace(window, run.settings, run.probes,
+                  SessionHooks{.onCreated = [&] {
+                    ApplyRegionPreset(model, run.presets);
+                    if (run.onCreated) run.onCreated(*session);
+                  }});
   window.CreateWindow();
   if (!run.captionNote.empty())
     window.Window()->setWindowTitle(QStringLiteral("Veltrane ") +
                                     QString::fromUtf8(run.captionNote));
   int code = window.RunWindow();
   // Reached only when the loop ends without the window being closed.
-  EndProcessNow(code);
+  EndProcessNow(code, [&session] { session->StopForExit(); });
 }
 
 }  // namespace veltrane

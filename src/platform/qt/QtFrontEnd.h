@@ -4,7 +4,7 @@
 #include <string>
 
 #include "monitor/ControlPresets.h"
-#include "monitor/Globals.h"
+#include "monitor/MonitorSession.h"
 #include "monitor/Settings.h"
 
 namespace veltrane {
@@ -15,7 +15,7 @@ struct WindowRun {
   ProbeRoutines probes;
   ControlPresets presets;
   // Runs on the window's thread right after the created event's handler.
-  std::function<void()> onCreated;
+  std::function<void(MonitorSession&)> onCreated;
   // Added to the caption "Veltrane" when not empty.
   std::string captionNote;
 };

@@ -57,7 +57,7 @@ void QtWindowSystem::OpenInBrowser(const std::string& address) {
       [address] { QDesktopServices::openUrl(QUrl(QString::fromUtf8(address), QUrl::StrictMode)); });
 }
 
-void QtWindowSystem::EndProcess(int exitCode) { EndProcessNow(exitCode); }
+void QtWindowSystem::EndProcess(int exitCode) { EndProcessNow(exitCode, ExitRoutine()); }
 
 void QtWindowSystem::PostToWindowThread(std::function<void()> call) {
   QCoreApplication* app = QCoreApplication::instance();

@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -13,37 +14,69 @@
 #include "concurrency/TextQueue.h"
 #include "concurrency/WaitableEvent.h"
 #include "http/CancelToken.h"
+#include "http/TransportSettings.h"
 #include "monitor/OncePerRun.h"
 #include "monitor/RegionTable.h"
 #include "monitor/Settings.h"
 #include "monitor/ShopHealth.h"
+#include "monitor/WindowHandlers.h"
 #include "monitor/WindowSystem.h"
 
 namespace veltrane {
 
 // The two task routines a monitoring run hands to the pool, each called on a
-// worker with a 1-based index into its own list.
+// worker with a 1-based index into its own list as the parameter and the
+// session (its address) as the key.
 struct ProbeRoutines {
   TaskPool::Routine jd = nullptr;
   TaskPool::Routine tmall = nullptr;
 };
 
-// The process-wide objects: made by InitGlobals before the window exists and
-// released by FreeGlobals. Which thread writes what:
+// What a front end adds to the session's handling of the window's events.
+struct SessionHooks {
+  // Runs on the window's thread right after the created event's handler.
+  std::function<void()> onCreated;
+  // Told of every change of a control, on the thread that made it.
+  WindowModel::Listener* listener = nullptr;
+};
+
+// Everything one program window monitors with: the settings, the item lists
+// and region rows, the pool, the log queue and the state of the run, over a
+// window system it holds by reference. The front end makes one for the life
+// of its window; the handlers get it by reference, the probes through their
+// task's key. Two sessions are independent of each other.
+//
+// Construction wires the window to the session (events, pump, listener, exit
+// routine), in that order; the window's loop may start after it. Destruction
+// stops whatever still runs (the pool, waiting for running tasks; the
+// monitor, stop and lookup threads, joined) and unhooks the window: call it
+// on the window's thread or once the loop has ended, never on a worker.
+//
+// Which thread writes what:
 // - isRunning: the window's thread, alert threads; read by the monitor thread.
 // - jdItems, tmallItems, regionIndex: the monitor thread, before its first
 //   task of a run; only read by the probes afterwards.
 // - the region columns: the window's thread in OnWindowCreated.
-// - logQueue, taskPool and the run's notices guard themselves.
-struct Globals {
-  Globals(WindowSystem& windowSystem, Settings runSettings, ProbeRoutines routines)
-      : window(windowSystem), settings(std::move(runSettings)), probes(routines) {
-    runStopped.Open(true);
-  }
+// - logQueue, taskPool, transport and the run's notices guard themselves.
+class MonitorSession {
+ public:
+  MonitorSession(WindowSystem& windowSystem, Settings runSettings, ProbeRoutines routines,
+                 SessionHooks hooks = {});
+  ~MonitorSession();
+  MonitorSession(const MonitorSession&) = delete;
+  MonitorSession& operator=(const MonitorSession&) = delete;
+
+  // The exit routine of a window that ends the process at once: asks the
+  // pool to stop without waiting and frees nothing, because workers that are
+  // still inside a task may read the session until the process is gone.
+  void StopForExit();
 
   WindowSystem& window;
   const Settings settings;
   const ProbeRoutines probes;
+  // CA bundle, body limit and time-outs of this session's requests, made
+  // from the settings.
+  TransportSettings transport;
 
   std::atomic<std::int32_t> isRunning{0};
   TaskPool taskPool;
@@ -70,18 +103,15 @@ struct Globals {
   // Abandons the requests of the run in flight: cancelled when the user stops
   // the run, armed again at the next start.
   CancelToken runCancel;
-  // Abandons every request when the program ends (the promotion lookup).
+  // Abandons every request when the session ends (the promotion lookup).
   CancelToken closing;
-  // The start-up promotion lookup, off the window's thread so that neither
-  // the window nor a run waits for it; joined by FreeGlobals.
-  std::thread promoThread;
   // Notices a run gives once (a sale that starts soon), and the state of the
   // shop services; both start afresh with each run.
   OncePerRun saleNotices;
-  ShopHealth shopHealth;
+  ShopHealth shopHealth{*this};
 
   // The threads a run starts, kept so that a new run can wait for the old
-  // monitor thread and a clean shutdown can join everything.
+  // monitor thread and the end of the session can join everything.
   std::mutex threadsMutex;
   std::thread monitorThread;
   std::atomic<bool> monitorThreadDone{true};
@@ -90,24 +120,15 @@ struct Globals {
     std::shared_ptr<std::atomic<bool>> done;
   };
   std::vector<StopThread> stopThreads;
+  // The start-up promotion lookup, off the window's thread so that neither
+  // the window nor a run waits for it.
+  std::thread promoThread;
+
+ private:
+  void JoinRunThreads();
+
+  MonitorWindowEvents events_;
+  WindowModel::Listener* listener_;
 };
-
-// Creates the process-wide objects. Called once, before the window is made.
-void InitGlobals(WindowSystem& window, Settings settings, ProbeRoutines probes);
-
-// Stops whatever still runs (the pool, waiting for running tasks; the monitor
-// and stop threads, joined) and releases the objects. Not on a worker thread.
-void FreeGlobals();
-
-// The exit routine of a window that ends the process at once: asks the pool
-// to stop without waiting and frees nothing, because workers that are still
-// inside a task may read the objects until the process is gone.
-void StopGlobalsForExit();
-
-// The objects made by InitGlobals. Valid until FreeGlobals.
-[[nodiscard]] Globals& TheGlobals();
-
-// Whether InitGlobals has run and FreeGlobals has not.
-[[nodiscard]] bool HaveGlobals();
 
 }  // namespace veltrane
