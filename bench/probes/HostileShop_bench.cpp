@@ -26,11 +26,11 @@
 #include <string>
 #include <vector>
 
-#include "ChildProgram.h"
 #include "json/JsonDocument.h"
 #include "json/ScriptJson.h"
 #include "probes/TmallProbe.h"
 #include "shopsim/ShopSimulator.h"
+#include "testing/ChildProcess.h"
 #include "text/Encoding.h"
 
 namespace veltrane {
@@ -154,9 +154,9 @@ void BM_ProgramUnderAmplification(benchmark::State& state) {
       settings << key << " = \"" << shop.BaseUrl() << "\"\n";
   }
   for (auto _ : state) {
-    bench::ChildProgram program({VELTRANE_PROGRAM, "--headless", "--settings", path, "--threads",
-                                 std::to_string(kWorkers), "--interval", "0", "--jd", jd,
-                                 "--tmall", tmall});
+    testing::ChildProcess program({VELTRANE_PROGRAM, "--headless", "--settings", path, "--threads",
+                                   std::to_string(kWorkers), "--interval", "0", "--jd", jd,
+                                   "--tmall", tmall});
     const auto until = std::chrono::steady_clock::now() + kProgramRun;
     while (std::chrono::steady_clock::now() < until)
       (void)program.Read("", std::chrono::milliseconds(200));

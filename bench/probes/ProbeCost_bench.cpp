@@ -25,10 +25,10 @@
 #include <memory>
 #include <string>
 
-#include "ChildProgram.h"
 #include "ProbeHarness.h"
 #include "probes/JdProbe.h"
 #include "probes/TmallProbe.h"
+#include "testing/ChildProcess.h"
 
 namespace veltrane {
 namespace {
@@ -57,7 +57,7 @@ class ShopProcess {
   [[nodiscard]] const std::string& BaseUrl() const { return base_; }
 
  private:
-  bench::ChildProgram child_;
+  testing::ChildProcess child_;
   std::string base_;
 };
 
@@ -133,9 +133,9 @@ void BM_ProgramMemory(benchmark::State& state) {
       settings << key << " = \"" << base << "\"\n";
   }
   for (auto _ : state) {
-    bench::ChildProgram program({VELTRANE_PROGRAM, "--headless", "--settings", path, "--threads",
-                                 "5", "--interval", "0", "--jd", CommaList(kFirstJdId), "--tmall",
-                                 CommaList(kFirstTmallId)});
+    testing::ChildProcess program({VELTRANE_PROGRAM, "--headless", "--settings", path, "--threads",
+                                   "5", "--interval", "0", "--jd", CommaList(kFirstJdId), "--tmall",
+                                   CommaList(kFirstTmallId)});
     const auto until = std::chrono::steady_clock::now() + kProgramRun;
     while (std::chrono::steady_clock::now() < until)
       (void)program.Read("", std::chrono::milliseconds(200));

@@ -14,9 +14,9 @@
 #include <thread>
 
 #include "concurrency/MessagePump.h"
-#include "monitor/MonitorSession.h"
 #include "monitor/HeadlessWindowSystem.h"
 #include "monitor/MonitorRun.h"
+#include "monitor/MonitorSession.h"
 #include "monitor/WindowHandlers.h"
 #include "monitor/WindowModel.h"
 #include "probes/Probes.h"

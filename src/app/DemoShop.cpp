@@ -99,7 +99,7 @@ void DemoShop::RunSchedule(std::chrono::steady_clock::time_point started) {
   }
 }
 
-void DemoShop::Apply(ProgramSetup& setup) const {
+void DemoShop::Apply(SessionSetup& setup) const {
   const std::string base = shop_.BaseUrl();
   Settings& s = setup.settings;
   s.jdItemHost = s.jdChatHost = s.jdStockHost = base;
@@ -116,8 +116,8 @@ void DemoShop::Apply(ProgramSetup& setup) const {
   setup.onCreated = [previous, base](MonitorSession& session) {
     if (previous) previous(session);
     WriteLog(session, SysText("演示模式：京东和天猫都是本机上的模拟商店（" + base +
-                     "），不连接外网。约10秒后一件天猫商品到货，约20秒后一件京东商品到货，"
-                     "另有一件天猫商品将于几分钟后开售。"));
+                              "），不连接外网。约10秒后一件天猫商品到货，约20秒后一件京东商品到货，"
+                              "另有一件天猫商品将于几分钟后开售。"));
   };
 }
 

@@ -35,7 +35,7 @@ class DemoShop {
   // items and makes the first log line say that this is a demo. The browser
   // option starts off (so that the first alert does not end the demo)
   // unless the command line ticks it.
-  void Apply(ProgramSetup& setup) const;
+  void Apply(SessionSetup& setup) const;
 
   [[nodiscard]] std::string BaseUrl() const { return shop_.BaseUrl(); }
 

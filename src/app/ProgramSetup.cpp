@@ -5,7 +5,7 @@
 
 namespace veltrane {
 
-bool PrepareProgram(const AppOptions& options, ProgramSetup& setup, std::string& error) {
+bool PrepareProgram(const AppOptions& options, SessionSetup& setup, std::string& error) {
   std::optional<std::string> path =
       options.settingsFile ? options.settingsFile : DefaultSettingsPath();
   if (path && !LoadSettingsFile(*path, setup.settings, error)) return false;

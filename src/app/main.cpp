@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
   // Before anything that can take time (the settings, the demo's shop): a
   // stop signal during start-up ends the program at once.
   if (options.headless) InstallStopSignals();
-  ProgramSetup setup;
+  SessionSetup setup;
   std::string error;
   if (!PrepareProgram(options, setup, error)) {
     std::fprintf(stderr, "veltrane: %s\n", error.c_str());
@@ -69,19 +69,8 @@ int main(int argc, char** argv) {
     demo->Apply(setup);
   }
   if (options.headless) {
-    HeadlessRun run;
-    run.settings = setup.settings;
-    run.probes = setup.probes;
-    run.presets = setup.presets;
-    run.runForSeconds = options.runForSeconds;
-    run.onCreated = setup.onCreated;
+    HeadlessRun run{.setup = std::move(setup), .runForSeconds = options.runForSeconds};
     return RunHeadlessFrontEnd(run);
   }
-  WindowRun run;
-  run.settings = setup.settings;
-  run.probes = setup.probes;
-  run.presets = setup.presets;
-  run.onCreated = setup.onCreated;
-  run.captionNote = setup.captionNote;
-  return RunWindowFrontEnd(argc, argv, run);
+  return RunWindowFrontEnd(argc, argv, setup);
 }

@@ -47,7 +47,9 @@ class TransportSettings {
   // Largest response body a request accepts; a longer one fails the request
   // like a broken connection. 0 means no limit (the default).
   void SetMaxBodyBytes(size_t bytes) { maxBodyBytes_.store(bytes, std::memory_order_relaxed); }
-  [[nodiscard]] size_t MaxBodyBytes() const { return maxBodyBytes_.load(std::memory_order_relaxed); }
+  [[nodiscard]] size_t MaxBodyBytes() const {
+    return maxBodyBytes_.load(std::memory_order_relaxed);
+  }
 
   // The time-out, in seconds per phase, of a request whose timeoutSeconds is
   // omitted or below 1: 15 unless set otherwise. Tests against a server that

@@ -237,9 +237,8 @@ Outcome Run(std::string_view url, const WebRequestOptions& options, RequestHandl
   collector.Attach(easy);
   if (!urlUsable) return {};
   Outcome outcome;
-  const CURLcode code =
-      handle.Perform(timeouts.idle, std::chrono::seconds(transport.RequestDeadlineSeconds()),
-                     options.cancel);
+  const CURLcode code = handle.Perform(
+      timeouts.idle, std::chrono::seconds(transport.RequestDeadlineSeconds()), options.cancel);
   outcome.result.curlCode = code;
   outcome.result.kind =
       options.cancel != nullptr && options.cancel->IsCancelled() && code != CURLE_OK

@@ -39,7 +39,8 @@ void StopRun(MonitorSession& g) {
   // stops it itself, having seen the run is over) or while another stop is
   // under way. Both end soon; the caption must not stay at "正在停止" after
   // they have.
-  while (!g.taskPool.Stop(TaskPool::StopMode::kDropQueued, 0, true)) (void)Delay(kRetrySpacingMs, 0, &g.window);
+  while (!g.taskPool.Stop(TaskPool::StopMode::kDropQueued, 0, true))
+    (void)Delay(kRetrySpacingMs, 0, &g.window);
   g.window.SetButtonCaption(Control::按钮1, CaptionStart());
 }
 
@@ -80,7 +81,8 @@ void EndPreviousRun(MonitorSession& g) {
   }
   if (previous.joinable()) previous.join();
   while (g.taskPool.GetState() != TaskPool::kStopped) {
-    if (!g.taskPool.Stop(TaskPool::StopMode::kDropQueued, 0, true)) (void)Delay(kRetrySpacingMs, 0, &g.window);
+    if (!g.taskPool.Stop(TaskPool::StopMode::kDropQueued, 0, true))
+      (void)Delay(kRetrySpacingMs, 0, &g.window);
   }
 }
 

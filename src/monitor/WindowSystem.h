@@ -52,7 +52,8 @@ class WindowSystem : public MessagePump {
   void SelectComboItem(Control combo, int index) { model_.SelectItem(combo, index); }
 
   // Draws the text below the previous one, scrolling so that the newest text
-  // stays visible. Window's thread only.
+  // stays visible. Window's thread only. Here the model keeps it; a window
+  // with a widget of its own keeps it there instead.
   virtual void AppendCanvasLine(Control canvas, std::string text) {
     model_.AppendCanvasLine(canvas, std::move(text));
   }

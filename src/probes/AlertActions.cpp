@@ -4,8 +4,8 @@
 #include "http/WebRequest.h"
 #include "json/JsonDocument.h"
 #include "monitor/EventLog.h"
-#include "monitor/MonitorSession.h"
 #include "monitor/MonitorRun.h"
+#include "monitor/MonitorSession.h"
 #include "monitor/WindowHandlers.h"
 #include "probes/AlertSound.h"
 #include "probes/ServiceFailure.h"
@@ -50,7 +50,8 @@ void SendPushMessage(MonitorSession& g, const std::string& key, const std::strin
                        .noRedirect = true,
                        .outcome = &outcome,
                        .cancel = &g.runCancel,
-                  .maxBodyBytes = static_cast<std::size_t>(g.settings.pushAnswerMaxBytes), .transport = &g.transport});
+                       .maxBodyBytes = static_cast<std::size_t>(g.settings.pushAnswerMaxBytes),
+                       .transport = &g.transport});
   std::string reason;
   if (!outcome.Succeeded()) {
     reason = FailureReason(outcome);

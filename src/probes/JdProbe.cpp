@@ -3,8 +3,8 @@
 #include "http/UrlEncoding.h"
 #include "http/WebRequest.h"
 #include "json/JsonDocument.h"
-#include "monitor/MonitorSession.h"
 #include "monitor/MonitorRun.h"
+#include "monitor/MonitorSession.h"
 #include "probes/AlertActions.h"
 #include "probes/LogField.h"
 #include "probes/PageText.h"
@@ -53,7 +53,8 @@ void ProbeJdItem(MonitorSession& g, int index) {
                  {.responseHeaders = &headers,
                   .outcome = &outcome,
                   .cancel = &g.runCancel,
-                  .maxBodyBytes = static_cast<std::size_t>(settings.itemPageMaxBytes), .transport = &g.transport});
+                  .maxBodyBytes = static_cast<std::size_t>(settings.itemPageMaxBytes),
+                  .transport = &g.transport});
   // Only now do the headers hold the answer's charset.
   const std::string page = PageAsSystemText(std::move(body), headers);
   if (RequestFailed(health.jdItemPage, outcome)) return PauseAfterCheck(g);
@@ -71,8 +72,10 @@ void ProbeJdItem(MonitorSession& g, int index) {
   const std::string chat = Utf8ToGbk(
       WebRequest(settings.jdChatHost + "/api/checkChat?callback=jQuery1" + RandomDigits(6) +
                      "&pid=" + Query(itemId) + "&returnCharset=utf-8&_=" + UnixTimestampText(),
-                 {.outcome = &outcome, .cancel = &g.runCancel,
-                  .maxBodyBytes = jsonLimit, .transport = &g.transport}));
+                 {.outcome = &outcome,
+                  .cancel = &g.runCancel,
+                  .maxBodyBytes = jsonLimit,
+                  .transport = &g.transport}));
   if (!RequestFailed(health.jdChat, outcome)) health.jdChat.Answered();
   document.Parse(TextBetween(chat, "(", ")"));
   const std::string sellerId = document.GetText("venderId");
@@ -83,8 +86,10 @@ void ProbeJdItem(MonitorSession& g, int index) {
       WebRequest(settings.jdStockHost + "/stock?skuId=" + Query(itemId) +
                      "&area=" + Query(areaCode) + "&venderId=" + Query(sellerId) +
                      "&buyNum=1&cat=" + Query(category) + "&callback=jQuery1" + RandomDigits(6),
-                 {.outcome = &outcome, .cancel = &g.runCancel,
-                  .maxBodyBytes = jsonLimit, .transport = &g.transport});
+                 {.outcome = &outcome,
+                  .cancel = &g.runCancel,
+                  .maxBodyBytes = jsonLimit,
+                  .transport = &g.transport});
   if (RequestFailed(health.jdStock, outcome)) return PauseAfterCheck(g);
   if (!document.Parse(JdStockAnswerAsJson(stock)) || !document.Exists("stock")) {
     static const std::string kNotJsonp = SysText("答案不是预期的 JSONP");
@@ -104,7 +109,8 @@ void ProbeJdItem(MonitorSession& g, int index) {
     static const std::string kLink = SysText("\r\n购买链接：");
     static const std::string kStock = SysText("\r\n库存情况：");
     const std::string link = settings.jdItemHost + "/" + PercentEncode(itemId) + ".html";
-    AnnounceStock(g, kHead + LogField(name) + kShipper + LogField(shipper) + kLink + link + kStock +
+    AnnounceStock(g,
+                  kHead + LogField(name) + kShipper + LogField(shipper) + kLink + link + kStock +
                       LogField(stockText),
                   name, link);
   }

@@ -4,8 +4,8 @@
 #include "http/WebRequest.h"
 #include "json/ScriptJson.h"
 #include "monitor/EventLog.h"
-#include "monitor/MonitorSession.h"
 #include "monitor/MonitorRun.h"
+#include "monitor/MonitorSession.h"
 #include "probes/AlertActions.h"
 #include "probes/LogField.h"
 #include "probes/PageText.h"
@@ -39,7 +39,8 @@ void ProbeTmallItem(MonitorSession& g, int index) {
                  {.responseHeaders = &headers,
                   .outcome = &outcome,
                   .cancel = &g.runCancel,
-                  .maxBodyBytes = static_cast<std::size_t>(settings.itemPageMaxBytes), .transport = &g.transport});
+                  .maxBodyBytes = static_cast<std::size_t>(settings.itemPageMaxBytes),
+                  .transport = &g.transport});
   // Only now do the headers hold the answer's charset.
   const std::string page = PageAsSystemText(std::move(body), headers);
   if (RequestFailed(health, outcome)) return PauseAfterCheck(g);
@@ -86,7 +87,7 @@ void ProbeTmallItem(MonitorSession& g, int index) {
         static const std::string kSaleAt = SysText("\r\n将于");
         static const std::string kSaleLink = SysText("开售购买链接：");
         WriteLog(g, kHead + LogField(title) + kSaleAt + saleTime + kSaleLink + link + kStock +
-                 LogField(quantity));
+                        LogField(quantity));
       }
       return;
     }

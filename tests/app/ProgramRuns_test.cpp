@@ -7,7 +7,7 @@
 #include <fstream>
 #include <thread>
 
-#include "ChildProcess.h"
+#include "testing/ChildProcess.h"
 #include "shopsim/ShopSimulator.h"
 
 namespace veltrane {

@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "monitor/MonitorSession.h"
 #include "monitor/HeadlessWindowSystem.h"
 #include "monitor/MonitorRun.h"
+#include "monitor/MonitorSession.h"
 #include "monitor/WindowHandlers.h"
 #include "text/Encoding.h"
 

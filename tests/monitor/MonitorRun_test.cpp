@@ -263,7 +263,8 @@ TEST_F(MonitorRunTest, LogLinesFromManyThreadsArriveWholeAndInOrder) {
   for (int t = 0; t < kThreads; ++t)
     writers.emplace_back([this, t] {
       for (int i = 0; i < kEach; ++i)
-        WriteLog(Session(), SysText("线程" + std::to_string(t) + "第" + std::to_string(i) + "行\r\n续"));
+        WriteLog(Session(),
+                 SysText("线程" + std::to_string(t) + "第" + std::to_string(i) + "行\r\n续"));
     });
   for (auto& w : writers) w.join();
   ASSERT_TRUE(window.WaitIdle());

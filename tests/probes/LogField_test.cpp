@@ -26,12 +26,12 @@ TEST(LogField, ShopTextCannotBreakALineNorDriveATerminal) {
 }
 
 TEST(LogField, LongTextIsCutAtWholeCharacters) {
-  const std::string exact = GbkFromUtf8(std::string(kLogFieldCharacters / 2, 'a')) +
-                            GbkFromUtf8([] {
-                              std::string s;
-                              for (std::size_t i = 0; i < kLogFieldCharacters / 2; ++i) s += "货";
-                              return s;
-                            }());
+  const std::string exact =
+      GbkFromUtf8(std::string(kLogFieldCharacters / 2, 'a')) + GbkFromUtf8([] {
+        std::string s;
+        for (std::size_t i = 0; i < kLogFieldCharacters / 2; ++i) s += "货";
+        return s;
+      }());
   EXPECT_EQ(LogField(exact), exact) << "200 characters fit";
   const std::string longer = exact + "x";
   EXPECT_EQ(LogField(longer), exact + SysText("…"));

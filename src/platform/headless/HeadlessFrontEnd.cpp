@@ -81,15 +81,16 @@ int RunHeadlessFrontEnd(const HeadlessRun& run) {
   WindowModel model;
   HeadlessWindowSystem window(model);
   window.SetCanvasPrinter([out = run.out](const std::string& line) { PrintLine(out, line); });
-  ApplyPresets(model, run.presets);
+  const SessionSetup& setup = run.setup;
+  ApplyPresets(model, setup.presets);
   RunEndWatcher watcher(window);
   // Start is pressed as soon as the window exists.
   std::optional<MonitorSession> session;
-  session.emplace(window, run.settings, run.probes,
+  session.emplace(window, setup.settings, setup.probes,
                   SessionHooks{.onCreated =
                                    [&] {
-                                     ApplyRegionPreset(model, run.presets);
-                                     if (run.onCreated) run.onCreated(*session);
+                                     ApplyRegionPreset(model, setup.presets);
+                                     if (setup.onCreated) setup.onCreated(*session);
                                      OnStartStopClicked(*session);
                                    },
                                .listener = &watcher});

@@ -1,26 +1,19 @@
 #pragma once
 
 #include <cstdio>
-#include <functional>
 #include <optional>
 
-#include "monitor/ControlPresets.h"
-#include "monitor/MonitorSession.h"
-#include "monitor/Settings.h"
+#include "monitor/SessionSetup.h"
 
 namespace veltrane {
 
 // One headless run: the window model without widgets, filled from the
 // presets, with Start pressed as soon as the window exists.
 struct HeadlessRun {
-  Settings settings;
-  ProbeRoutines probes;
-  ControlPresets presets;
+  // onCreated runs before Start is pressed; the caption note is not shown.
+  SessionSetup setup;
   // End the run after this many seconds; none: run until stopped.
   std::optional<double> runForSeconds;
-  // Runs on the window's thread after the window was created and before
-  // Start is pressed (the demo writes its first log line here).
-  std::function<void(MonitorSession&)> onCreated;
   // Where log lines go, as UTF-8 with one line per line break.
   std::FILE* out = stdout;
 };

@@ -13,7 +13,6 @@
 namespace veltrane {
 namespace {
 
-
 // Qt ends the process with abort() when no platform plugin can open the
 // display; while the application is being made, that failure becomes the
 // program's own message and exit code instead.
@@ -31,7 +30,7 @@ void OnQtMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
 
 }  // namespace
 
-int RunWindowFrontEnd(int& argc, char** argv, const WindowRun& run) {
+int RunWindowFrontEnd(int& argc, char** argv, const SessionSetup& setup) {
   qtHandler = qInstallMessageHandler(&OnQtMessage);
   makingApplication = true;
   QApplication app(argc, argv);
@@ -40,19 +39,18 @@ int RunWindowFrontEnd(int& argc, char** argv, const WindowRun& run) {
   QApplication::setDesktopFileName(QStringLiteral("veltrane"));
   WindowModel model;
   QtWindowSystem window(model);
-  ApplyPresets(model, run.presets);
+  ApplyPresets(model, setup.presets);
   // The window ends the process itself (its exit routine stops the run), so
   // the session lives until then.
   std::optional<MonitorSession> session;
-  session.emplace(window, run.settings, run.probes,
-                  SessionHooks{.onCreated = [&] {
-                    ApplyRegionPreset(model, run.presets);
-                    if (run.onCreated) run.onCreated(*session);
+  session.emplace(window, setup.settings, setup.probes, SessionHooks{.onCreated = [&] {
+                    ApplyRegionPreset(model, setup.presets);
+                    if (setup.onCreated) setup.onCreated(*session);
                   }});
   window.CreateWindow();
-  if (!run.captionNote.empty())
+  if (!setup.captionNote.empty())
     window.Window()->setWindowTitle(QStringLiteral("Veltrane ") +
-                                    QString::fromUtf8(run.captionNote));
+                                    QString::fromUtf8(setup.captionNote));
   int code = window.RunWindow();
   // Reached only when the loop ends without the window being closed.
   EndProcessNow(code, [&session] { session->StopForExit(); });

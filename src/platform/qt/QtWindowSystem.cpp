@@ -42,8 +42,9 @@ void QtWindowSystem::ControlChanged(Control control) {
 }
 
 void QtWindowSystem::AppendCanvasLine(Control canvas, std::string text) {
+  // The widget keeps the newest lines itself; a second copy in the model
+  // would only cost memory and a refresh that draws nothing.
   if (window_ && canvas == Control::画板1) window_->AppendLog(text);
-  WindowSystem::AppendCanvasLine(canvas, std::move(text));
 }
 
 void QtWindowSystem::PlayWav(const std::vector<std::uint8_t>& wav) {

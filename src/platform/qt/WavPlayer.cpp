@@ -65,10 +65,12 @@ bool WavPlayer::Play(const std::vector<std::uint8_t>& wav) {
   const std::uint64_t id = raw->id;
   // A sink may not be destroyed inside its own signal, so the end of a clip
   // (or a lost device) only schedules the clean-up.
-  QObject::connect(raw->sink.get(), &QAudioSink::stateChanged, context_, [this, id](QAudio::State s) {
-    if (s == QAudio::IdleState || s == QAudio::StoppedState)
-      QMetaObject::invokeMethod(context_, [this, id] { Finished(id); }, Qt::QueuedConnection);
-  });
+  QObject::connect(raw->sink.get(), &QAudioSink::stateChanged, context_,
+                   [this, id](QAudio::State s) {
+                     if (s == QAudio::IdleState || s == QAudio::StoppedState)
+                       QMetaObject::invokeMethod(
+                           context_, [this, id] { Finished(id); }, Qt::QueuedConnection);
+                   });
   playing_.push_back(std::move(playback));
   raw->sink->start(&raw->buffer);
   return true;

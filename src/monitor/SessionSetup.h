@@ -1,0 +1,26 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "monitor/ControlPresets.h"
+#include "monitor/MonitorSession.h"
+#include "monitor/Settings.h"
+
+namespace veltrane {
+
+// What either front end needs to make its session: the settings, the probes,
+// the control values given on the command line, and what runs once the
+// window exists.
+struct SessionSetup {
+  Settings settings;
+  ProbeRoutines probes;
+  ControlPresets presets;
+  // Runs on the window's thread right after the created event's handler
+  // (the demo writes its first log line here).
+  std::function<void(MonitorSession&)> onCreated;
+  // Added to the window's caption "Veltrane" when not empty.
+  std::string captionNote;
+};
+
+}  // namespace veltrane
