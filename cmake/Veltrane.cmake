@@ -1,5 +1,7 @@
 # Build helpers shared by every folder.
 
+include(${CMAKE_CURRENT_LIST_DIR}/Layers.cmake)
+
 # Warnings and sanitizers go on every target of ours, not on the whole
 # directory tree, so third-party code pulled in by find_package stays quiet.
 function(veltrane_target_defaults target)
@@ -11,77 +13,6 @@ if(VELTRANE_SANITIZE)
   add_compile_options(-fsanitize=${VELTRANE_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=${VELTRANE_SANITIZE})
 endif()
-
-# Folder order matters: each entry may only depend on entries before it.
-# shopsim is the local shop simulator in tools/; http pulls it in because the
-# http tests talk to it, and the demo mode of the program runs it.
-set(VELTRANE_ALL_COMPONENTS concurrency text json shopsim http monitor probes qt headless app)
-set(VELTRANE_DEPS_text concurrency)
-set(VELTRANE_DEPS_json text)
-set(VELTRANE_DEPS_shopsim text)
-set(VELTRANE_DEPS_http text shopsim)
-set(VELTRANE_DEPS_monitor json http)
-set(VELTRANE_DEPS_probes monitor shopsim)
-set(VELTRANE_DEPS_qt monitor)
-set(VELTRANE_DEPS_headless monitor)
-set(VELTRANE_DEPS_app probes qt headless)
-
-function(veltrane_expand_component name out)
-  set(result ${${out}})
-  if(NOT name IN_LIST result)
-    foreach(dep IN LISTS VELTRANE_DEPS_${name})
-      veltrane_expand_component(${dep} result)
-    endforeach()
-    list(APPEND result ${name})
-  endif()
-  set(${out} ${result} PARENT_SCOPE)
-endfunction()
-
-function(veltrane_component_dir name out)
-  if(name STREQUAL "shopsim")
-    set(${out} ${PROJECT_SOURCE_DIR}/tools/shopsim PARENT_SCOPE)
-  elseif(name STREQUAL "qt" OR name STREQUAL "headless")
-    set(${out} ${PROJECT_SOURCE_DIR}/src/platform/${name} PARENT_SCOPE)
-  else()
-    set(${out} ${PROJECT_SOURCE_DIR}/src/${name} PARENT_SCOPE)
-  endif()
-endfunction()
-
-macro(veltrane_add_components)
-  set(_wanted "")
-  if(VELTRANE_COMPONENTS STREQUAL "all")
-    set(_requested ${VELTRANE_ALL_COMPONENTS})
-  else()
-    set(_requested ${VELTRANE_COMPONENTS})
-  endif()
-  foreach(c IN LISTS _requested)
-    veltrane_expand_component(${c} _wanted)
-  endforeach()
-  set(VELTRANE_ENABLED "")
-  foreach(c IN LISTS VELTRANE_ALL_COMPONENTS)
-    if(c IN_LIST _wanted)
-      veltrane_component_dir(${c} _dir)
-      if(EXISTS ${_dir}/CMakeLists.txt)
-        add_subdirectory(${_dir} ${CMAKE_BINARY_DIR}/build_${c})
-        list(APPEND VELTRANE_ENABLED ${c})
-      endif()
-    endif()
-  endforeach()
-  foreach(c IN LISTS VELTRANE_ENABLED)
-    if(VELTRANE_TESTS AND EXISTS ${PROJECT_SOURCE_DIR}/tests/${c}/CMakeLists.txt)
-      add_subdirectory(tests/${c})
-    endif()
-    if(VELTRANE_BENCH AND EXISTS ${PROJECT_SOURCE_DIR}/bench/${c}/CMakeLists.txt)
-      add_subdirectory(bench/${c})
-    endif()
-  endforeach()
-  # Whole-system tests (faults, stress) need everything up to the probes.
-  if(VELTRANE_TESTS AND "probes" IN_LIST VELTRANE_ENABLED AND
-     EXISTS ${PROJECT_SOURCE_DIR}/tests/reliability/CMakeLists.txt)
-    add_subdirectory(tests/reliability)
-  endif()
-  message(STATUS "Veltrane components: ${VELTRANE_ENABLED}")
-endmacro()
 
 # veltrane_add_test(NAME name SOURCES ... LIBS ... [LABELS ...])
 # One GoogleTest binary; every test case becomes a CTest test.
@@ -121,15 +52,26 @@ function(veltrane_add_folder_tests)
   endforeach()
 endfunction()
 
-# veltrane_add_library(name DEPS ...): one library per src/ folder, made of
-# every .cpp in the calling folder.
-function(veltrane_add_library name)
-  cmake_parse_arguments(L "" "" "DEPS" ${ARGN})
+# veltrane_library(name LAYER folder [PUBLIC libs...] [PRIVATE libs...]): one
+# library per folder, made of every .cpp in the calling folder. Its headers
+# are included by folder name ("json/JsonDocument.h") from the root that
+# holds the calling folder (src/ or tools/). PUBLIC links are what its
+# headers expose; PRIVATE ones only its sources use. The folder may include
+# only the folders its links reach (see Layers.cmake).
+function(veltrane_library name)
+  cmake_parse_arguments(L "" "LAYER" "PUBLIC;PRIVATE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_library(${name} STATIC ${sources})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tools)
-  target_link_libraries(${name} PUBLIC ${L_DEPS})
+  get_filename_component(parent ${CMAKE_CURRENT_SOURCE_DIR} DIRECTORY)
+  if(L_LAYER STREQUAL "platform")
+    get_filename_component(parent ${parent} DIRECTORY)
+  endif()
+  target_include_directories(${name} PUBLIC ${parent})
+  target_link_libraries(${name} PUBLIC ${L_PUBLIC} PRIVATE ${L_PRIVATE})
+  set_target_properties(${name} PROPERTIES VELTRANE_LAYER ${L_LAYER})
   veltrane_target_defaults(${name})
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  veltrane_check_layers(${name} ${folder})
 endfunction()
 
 # veltrane_add_folder_benchmarks(LIBS ...): every *_bench.cpp in the calling

@@ -96,11 +96,13 @@ TEST_F(PromoLinkAnswers, ASlowLookupHoldsNothing) {
       void TestBody() override {}
     } fixture(LookupAt(shop.BaseUrl() + "/promo"));
     ASSERT_TRUE(fixture.window.WaitIdle());
+    for (int i = 0; i < 500 && shop.RequestsTo("/promo").empty(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(shop.RequestsTo("/promo").size(), 1u) << "the lookup is under way";
     fixture.SetText(Control::编辑框1, "11");
     fixture.Click();
     EXPECT_TRUE(testing::Recorder().WaitStarted(3)) << "the run checks items meanwhile";
     EXPECT_TRUE(fixture.ClickToStop());
-    EXPECT_EQ(shop.RequestsTo("/promo").size(), 1u);
   }  // the program's end
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
 }

@@ -1,0 +1,59 @@
+# The layering of the source folders, checked when the build is configured:
+# a file may include headers of its own folder and of the folders its
+# library links (directly or through them), never of a folder above it.
+# Every project header is included by its folder ("json/JsonDocument.h"),
+# so the folder of an include is the part before its first "/".
+
+# The project folders an include can name, and the library each one is.
+set(VELTRANE_LAYER_FOLDERS concurrency text json http monitor probes platform app shopsim testing)
+
+# veltrane_check_layers(target folder): fails the configuration when a file
+# of `folder` (a path under the repository) includes a project folder that
+# the target's own links do not reach. Call after the target's links are set.
+function(veltrane_check_layers target folder)
+  _veltrane_reachable_folders(${target} allowed)
+  get_filename_component(own ${folder} NAME)
+  if(own STREQUAL "qt" OR own STREQUAL "headless")
+    set(own platform)
+  endif()
+  list(APPEND allowed ${own})
+  file(GLOB_RECURSE files ${PROJECT_SOURCE_DIR}/${folder}/*.h ${PROJECT_SOURCE_DIR}/${folder}/*.cpp)
+  foreach(file IN LISTS files)
+    file(STRINGS ${file} includes REGEX "^#include \"[a-z]+/")
+    foreach(line IN LISTS includes)
+      string(REGEX REPLACE "^#include \"([a-z]+)/.*" "\\1" included "${line}")
+      if(included IN_LIST VELTRANE_LAYER_FOLDERS AND NOT included IN_LIST allowed)
+        file(RELATIVE_PATH where ${PROJECT_SOURCE_DIR} ${file})
+        message(FATAL_ERROR "${where} includes ${included}/, a folder ${target} does not link: "
+                            "a folder may only use the folders below it")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
+# The folders a target reaches through its project links, itself excluded.
+function(_veltrane_reachable_folders target out)
+  set(result "")
+  set(queue ${target})
+  set(seen "")
+  while(queue)
+    list(POP_FRONT queue current)
+    if(current IN_LIST seen OR NOT TARGET ${current})
+      continue()
+    endif()
+    list(APPEND seen ${current})
+    get_target_property(links ${current} LINK_LIBRARIES)
+    get_target_property(interface ${current} INTERFACE_LINK_LIBRARIES)
+    foreach(link IN LISTS links interface)
+      if(NOT TARGET ${link})
+        continue()
+      endif()
+      get_target_property(layer ${link} VELTRANE_LAYER)
+      if(layer)
+        list(APPEND result ${layer})
+        list(APPEND queue ${link})
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
