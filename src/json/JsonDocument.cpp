@@ -52,16 +52,15 @@ bool JsonDocument::EnsureRoot() {
 bool JsonDocument::ParseUnits(const char16_t* text, size_t length, bool emptyBytes, int mode,
                               int* resultCode, int* errorPosition) {
   if (!EnsureRoot()) {
-    Report({JsonParser::kNoMemory, 0}, resultCode, errorPosition);
+    Report({kParseNoMemory, 0}, resultCode, errorPosition);
     return false;
   }
   JsonParser::Result result = JsonParser::Parse(node_, text, length, mode, emptyBytes);
   Report(result, resultCode, errorPosition);
-  return result.code == JsonParser::kOk;
+  return result.code == kParseOk;
 }
 
-bool JsonDocument::ParseWideBytes(std::string_view wide, int mode, int* resultCode,
-                                  int* errorPosition) {
+bool JsonDocument::ParseW(std::string_view wide, int mode, int* resultCode, int* errorPosition) {
   size_t units = wide.size() / 2;
   // A final NUL code unit terminates the text and is not part of it.
   auto unitAt = [&](size_t k) {
@@ -74,10 +73,6 @@ bool JsonDocument::ParseWideBytes(std::string_view wide, int mode, int* resultCo
   }
   std::u16string copy = Utf16FromLeBytes(wide.substr(0, units * 2));
   return ParseUnits(copy.data(), copy.size(), wide.empty(), mode, resultCode, errorPosition);
-}
-
-bool JsonDocument::ParseW(std::string_view wide, int mode, int* resultCode, int* errorPosition) {
-  return ParseWideBytes(wide, mode, resultCode, errorPosition);
 }
 
 bool JsonDocument::Parse(std::string_view text, int mode, int* resultCode, int* errorPosition) {
@@ -99,36 +94,29 @@ std::unique_ptr<JsonPool> FreshPool(NodeRecord*& root) {
 
 bool JsonDocument::Load(std::optional<std::string_view> text, int mode, int* resultCode,
                         int* errorPosition) {
-  NodeRecord* root = nullptr;
-  std::unique_ptr<JsonPool> pool = FreshPool(root);
-  if (!pool) {
-    Report({JsonParser::kNoMemory, 0}, resultCode, errorPosition);
-    return false;
-  }
-  pool_ = std::move(pool);
-  node_ = root;
-  if (!text) {
-    Report({JsonParser::kOk, 0}, resultCode, errorPosition);
-    return true;
-  }
-  return Parse(*text, mode, resultCode, errorPosition);
+  return Reload(text, &JsonDocument::Parse, mode, resultCode, errorPosition);
 }
 
 bool JsonDocument::LoadW(std::optional<std::string_view> wide, int mode, int* resultCode,
                          int* errorPosition) {
+  return Reload(wide, &JsonDocument::ParseW, mode, resultCode, errorPosition);
+}
+
+bool JsonDocument::Reload(std::optional<std::string_view> input, ParseStep parse, int mode,
+                          int* resultCode, int* errorPosition) {
   NodeRecord* root = nullptr;
   std::unique_ptr<JsonPool> pool = FreshPool(root);
   if (!pool) {
-    Report({JsonParser::kNoMemory, 0}, resultCode, errorPosition);
+    Report({kParseNoMemory, 0}, resultCode, errorPosition);
     return false;
   }
   pool_ = std::move(pool);
   node_ = root;
-  if (!wide) {
-    Report({JsonParser::kOk, 0}, resultCode, errorPosition);
+  if (!input) {
+    Report({kParseOk, 0}, resultCode, errorPosition);
     return true;
   }
-  return ParseWideBytes(*wide, mode, resultCode, errorPosition);
+  return (this->*parse)(*input, mode, resultCode, errorPosition);
 }
 
 }  // namespace veltrane

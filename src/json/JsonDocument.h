@@ -20,11 +20,11 @@ class JsonPool;
 // cannot be copied; Copy gives a plain JsonNode on the root that owns
 // nothing, so two owners never free one pool. A document may be moved.
 //
-// Parse results: the out arguments receive the result code (0, or -2 to -7,
-// see JsonParser) and the error position; the boolean says whether the code
-// is 0. Mode bit 1 decodes \u escapes, bit 2 ignores text outside containers
-// (a callback name around the JSON). Text forms take GBK, wide forms
-// UTF-16LE bytes (a final NUL code unit is not part of the text).
+// Parse results: the out arguments receive the result code (kParseOk or a
+// failure, see JsonParseCodes.h) and the error position (see JsonParser);
+// the boolean says whether the code is kParseOk. Mode bit 1 decodes \u escapes, bit 2 ignores text
+// outside containers (a callback name around the JSON). Text forms take GBK, wide forms UTF-16LE
+// bytes (a final NUL code unit is not part of the text).
 //
 // Not thread-safe: one thread at a time per document; separate documents may
 // be used on separate threads.
@@ -44,7 +44,8 @@ class JsonDocument : public JsonNode {
 
   // 86-87: a new pool and empty root replace the old tree (old handles die);
   // the text, when given, is then parsed into it. True when no text is given.
-  // When the new pool cannot be made the code is -3 and the old tree stays.
+  // When the new pool cannot be made the code is kParseNoMemory and the old
+  // tree stays.
   bool Load(std::optional<std::string_view> text = std::nullopt, int mode = 1,
             int* resultCode = nullptr, int* errorPosition = nullptr);
   bool LoadW(std::optional<std::string_view> wide = std::nullopt, int mode = 1,
@@ -62,10 +63,17 @@ class JsonDocument : public JsonNode {
   [[nodiscard]] const JsonPool* Pool() const { return pool_.get(); }
 
  private:
+  // Parse or ParseW: the step that converts a form's input and parses it.
+  using ParseStep = bool (JsonDocument::*)(std::string_view input, int mode, int* resultCode,
+                                           int* errorPosition);
+
   bool EnsureRoot();
+  // The one body of Load and LoadW.
+  bool Reload(std::optional<std::string_view> input, ParseStep parse, int mode, int* resultCode,
+              int* errorPosition);
+  // The one body of Parse and ParseW, on the converted text.
   bool ParseUnits(const char16_t* text, size_t length, bool emptyBytes, int mode, int* resultCode,
                   int* errorPosition);
-  bool ParseWideBytes(std::string_view wide, int mode, int* resultCode, int* errorPosition);
 
   std::unique_ptr<JsonPool> pool_;
 };

@@ -15,75 +15,69 @@ namespace {
 constexpr auto kGbk = WideText::Form::kGbk;
 constexpr auto kWide = WideText::Form::kWide;
 
-std::string Result(std::u16string_view text, bool wide) {
-  return wide ? WideText::ToWide(text) : WideText::ToGbk(text);
+// A text result in the operation's form.
+std::string Result(std::u16string_view text, WideText::Form form) {
+  return form == kWide ? WideText::ToWide(text) : WideText::ToGbk(text);
 }
 
 }  // namespace
 
-NodeRecord* JsonNode::Read(std::u16string_view path) const {
+NodeRecord* JsonNode::Read(Form form, std::string_view path) const {
   if (!node_) return nullptr;
-  if (path.empty()) return node_;
-  JsonPath steps(path);
-  return steps.Read(node_);
+  WideText steps(path, form);
+  if (steps.View().empty()) return node_;
+  return JsonPath(steps.View()).Read(node_);
 }
 
-NodeRecord* JsonNode::Create(std::u16string_view path) const {
+NodeRecord* JsonNode::Create(Form form, std::string_view path) const {
   if (!node_) return nullptr;
-  if (path.empty()) return node_;
-  JsonPath steps(path);
+  WideText steps(path, form);
+  if (steps.View().empty()) return node_;
+  JsonPath walk(steps.View());
   JsonPool::Hold hold(*node_->pool);
-  return steps.Create(node_);
+  return walk.Create(node_);
 }
 
 // --- ToJson
 
-std::string JsonNode::ToJsonAt(std::u16string_view path, bool pretty, bool escape, int capacity,
-                               bool wide) const {
-  const NodeRecord* node = Read(path);
-  if (!node) return Result({}, wide);
+std::string JsonNode::ToJsonIn(Form form, std::string_view path, bool pretty, bool escape,
+                               int capacity) const {
+  const NodeRecord* node = Read(form, path);
+  if (!node) return Result({}, form);
   TextBuilder out(node->pool, capacity > 0 ? static_cast<size_t>(capacity) : 0);
-  if (!JsonWriter::Write(node, pretty, escape, out)) return Result({}, wide);
-  return Result(out.View(), wide);
+  if (!JsonWriter::Write(node, pretty, escape, out)) return Result({}, form);
+  return Result(out.View(), form);
 }
 
 std::string JsonNode::ToJsonW(std::string_view path, bool pretty, bool escape, int capacity) const {
-  return ToJsonAt(WideText(path, kWide).View(), pretty, escape, capacity, true);
+  return ToJsonIn(kWide, path, pretty, escape, capacity);
 }
 
 std::string JsonNode::ToJson(std::string_view path, bool pretty, bool escape, int capacity) const {
-  return ToJsonAt(WideText(path, kGbk).View(), pretty, escape, capacity, false);
+  return ToJsonIn(kGbk, path, pretty, escape, capacity);
 }
 
 // --- Type, parent, count
 
-int JsonNode::GetType(std::string_view path) const {
-  const NodeRecord* node = Read(WideText(path, kGbk).View());
-  return node ? node->type : kJsonMissing;
-}
+namespace {
 
-int JsonNode::GetTypeW(std::string_view path) const {
-  const NodeRecord* node = Read(WideText(path, kWide).View());
-  return node ? node->type : kJsonMissing;
-}
+int TypeOf(const NodeRecord* node) { return node ? node->type : kJsonMissing; }
 
-JsonNode JsonNode::GetParent(std::string_view path) const {
-  const NodeRecord* node = Read(WideText(path, kGbk).View());
-  return JsonNode(node ? node->parent : nullptr);
-}
+JsonNode ParentOf(const NodeRecord* node) { return JsonNode(node ? node->parent : nullptr); }
 
-JsonNode JsonNode::GetParentW(std::string_view path) const {
-  const NodeRecord* node = Read(WideText(path, kWide).View());
-  return JsonNode(node ? node->parent : nullptr);
-}
+}  // namespace
 
-int JsonNode::GetCount(std::string_view path) const {
-  return ChildCount(Read(WideText(path, kGbk).View()));
-}
+int JsonNode::GetType(std::string_view path) const { return TypeOf(Read(kGbk, path)); }
 
-int JsonNode::GetCountW(std::string_view path) const {
-  return ChildCount(Read(WideText(path, kWide).View()));
-}
+int JsonNode::GetTypeW(std::string_view path) const { return TypeOf(Read(kWide, path)); }
+
+JsonNode JsonNode::GetParent(std::string_view path) const { return ParentOf(Read(kGbk, path)); }
+
+JsonNode JsonNode::GetParentW(std::string_view path) const { return ParentOf(Read(kWide, path)); }
+
+int JsonNode::GetCount(std::string_view path) const { return ChildCount(Read(kGbk, path)); }
+
+int JsonNode::GetCountW(std::string_view path) const { return ChildCount(Read(kWide, path)); }
 
 NodeRecord* JsonNode::NewNode(int type) const {
   return node_ ? veltrane::NewNode(node_->pool, type) : nullptr;
@@ -91,65 +85,69 @@ NodeRecord* JsonNode::NewNode(int type) const {
 
 // --- Members and elements by key or index
 
-JsonNode JsonNode::GetMemberAt(std::u16string_view path, std::u16string_view key) const {
-  const NodeRecord* node = Read(path);
+JsonNode JsonNode::GetMemberIn(Form form, std::string_view path, std::string_view key) const {
+  WideText name(key, form);
+  const NodeRecord* node = Read(form, path);
   if (!node || node->type != kJsonObject || !node->value.table) return JsonNode();
-  return JsonNode(node->value.table->Find(key));
+  return JsonNode(node->value.table->Find(name.View()));
 }
 
 JsonNode JsonNode::GetMember(std::string_view path, std::string_view key) const {
-  return GetMemberAt(WideText(path, kGbk).View(), WideText(key, kGbk).View());
+  return GetMemberIn(kGbk, path, key);
 }
 
 JsonNode JsonNode::GetMemberW(std::string_view path, std::string_view key) const {
-  return GetMemberAt(WideText(path, kWide).View(), WideText(key, kWide).View());
+  return GetMemberIn(kWide, path, key);
 }
 
+namespace {
+
+std::u16string_view KeyOf(const NodeRecord* node) {
+  return node && node->key ? std::u16string_view(node->key, node->keyLength)
+                           : std::u16string_view();
+}
+
+}  // namespace
+
 std::string JsonNode::GetKeyW(std::string_view path) const {
-  const NodeRecord* node = Read(WideText(path, kWide).View());
-  return Result(
-      node && node->key ? std::u16string_view(node->key, node->keyLength) : std::u16string_view(),
-      true);
+  return Result(KeyOf(Read(kWide, path)), kWide);
 }
 
 std::string JsonNode::GetKey(std::string_view path) const {
-  const NodeRecord* node = Read(WideText(path, kGbk).View());
-  return Result(
-      node && node->key ? std::u16string_view(node->key, node->keyLength) : std::u16string_view(),
-      false);
+  return Result(KeyOf(Read(kGbk, path)), kGbk);
 }
 
 JsonNode JsonNode::GetElement(std::string_view path, int index) const {
-  return JsonNode(ChildAt(Read(WideText(path, kGbk).View()), index));
+  return JsonNode(ChildAt(Read(kGbk, path), index));
 }
 
 JsonNode JsonNode::GetElementW(std::string_view path, int index) const {
-  return JsonNode(ChildAt(Read(WideText(path, kWide).View()), index));
+  return JsonNode(ChildAt(Read(kWide, path), index));
 }
 
-bool JsonNode::ExistsAt(std::u16string_view path) const {
+bool JsonNode::ExistsIn(Form form, std::string_view path) const {
   if (!node_) return false;
-  JsonPath steps(path);
+  JsonPath steps(WideText(path, form).View());
   return steps.StepCount() > 0 && steps.Read(node_) != nullptr;
 }
 
-bool JsonNode::ExistsW(std::string_view path) const {
-  return ExistsAt(WideText(path, kWide).View());
-}
+bool JsonNode::ExistsW(std::string_view path) const { return ExistsIn(kWide, path); }
 
-bool JsonNode::Exists(std::string_view path) const { return ExistsAt(WideText(path, kGbk).View()); }
+bool JsonNode::Exists(std::string_view path) const { return ExistsIn(kGbk, path); }
 
-JsonNode JsonNode::GetNode(std::string_view path) {
-  return JsonNode(Create(WideText(path, kGbk).View()));
-}
+JsonNode JsonNode::GetNode(std::string_view path) { return JsonNode(Create(kGbk, path)); }
 
-JsonNode JsonNode::GetNodeW(std::string_view path) {
-  return JsonNode(Create(WideText(path, kWide).View()));
-}
+JsonNode JsonNode::GetNodeW(std::string_view path) { return JsonNode(Create(kWide, path)); }
 
 // --- Typed getters
 
-std::u16string_view JsonNode::TextOf(const NodeRecord* node, char16_t*) const {
+namespace {
+
+std::u16string_view NumberTextOf(const NodeRecord* node) {
+  return node ? TextView(node->text) : std::u16string_view();
+}
+
+std::u16string_view TextOf(const NodeRecord* node) {
   if (!node) return {};
   switch (node->type) {
     case kJsonDouble:
@@ -163,26 +161,6 @@ std::u16string_view JsonNode::TextOf(const NodeRecord* node, char16_t*) const {
       return {};
   }
 }
-
-std::string JsonNode::GetNumberText(std::string_view path) const {
-  const NodeRecord* node = Read(WideText(path, kGbk).View());
-  return Result(node ? TextView(node->text) : std::u16string_view(), false);
-}
-
-std::string JsonNode::GetNumberTextW(std::string_view path) const {
-  const NodeRecord* node = Read(WideText(path, kWide).View());
-  return Result(node ? TextView(node->text) : std::u16string_view(), true);
-}
-
-std::string JsonNode::GetText(std::string_view path) const {
-  return Result(TextOf(Read(WideText(path, kGbk).View()), nullptr), false);
-}
-
-std::string JsonNode::GetTextW(std::string_view path) const {
-  return Result(TextOf(Read(WideText(path, kWide).View()), nullptr), true);
-}
-
-namespace {
 
 bool BoolOf(const NodeRecord* node) {
   if (!node) return false;
@@ -238,35 +216,31 @@ int32_t IntOf(const NodeRecord* node) {
 
 }  // namespace
 
-bool JsonNode::GetBoolW(std::string_view path) const {
-  return BoolOf(Read(WideText(path, kWide).View()));
+std::string JsonNode::GetNumberText(std::string_view path) const {
+  return Result(NumberTextOf(Read(kGbk, path)), kGbk);
 }
-bool JsonNode::GetBool(std::string_view path) const {
-  return BoolOf(Read(WideText(path, kGbk).View()));
+std::string JsonNode::GetNumberTextW(std::string_view path) const {
+  return Result(NumberTextOf(Read(kWide, path)), kWide);
 }
-double JsonNode::GetDoubleW(std::string_view path) const {
-  return DoubleOf(Read(WideText(path, kWide).View()));
+std::string JsonNode::GetText(std::string_view path) const {
+  return Result(TextOf(Read(kGbk, path)), kGbk);
 }
-double JsonNode::GetDouble(std::string_view path) const {
-  return DoubleOf(Read(WideText(path, kGbk).View()));
+std::string JsonNode::GetTextW(std::string_view path) const {
+  return Result(TextOf(Read(kWide, path)), kWide);
 }
-int64_t JsonNode::GetInt64W(std::string_view path) const {
-  return Int64Of(Read(WideText(path, kWide).View()));
-}
-int64_t JsonNode::GetInt64(std::string_view path) const {
-  return Int64Of(Read(WideText(path, kGbk).View()));
-}
-int32_t JsonNode::GetIntW(std::string_view path) const {
-  return IntOf(Read(WideText(path, kWide).View()));
-}
-int32_t JsonNode::GetInt(std::string_view path) const {
-  return IntOf(Read(WideText(path, kGbk).View()));
-}
+bool JsonNode::GetBoolW(std::string_view path) const { return BoolOf(Read(kWide, path)); }
+bool JsonNode::GetBool(std::string_view path) const { return BoolOf(Read(kGbk, path)); }
+double JsonNode::GetDoubleW(std::string_view path) const { return DoubleOf(Read(kWide, path)); }
+double JsonNode::GetDouble(std::string_view path) const { return DoubleOf(Read(kGbk, path)); }
+int64_t JsonNode::GetInt64W(std::string_view path) const { return Int64Of(Read(kWide, path)); }
+int64_t JsonNode::GetInt64(std::string_view path) const { return Int64Of(Read(kGbk, path)); }
+int32_t JsonNode::GetIntW(std::string_view path) const { return IntOf(Read(kWide, path)); }
+int32_t JsonNode::GetInt(std::string_view path) const { return IntOf(Read(kGbk, path)); }
 
 // --- Keys and children
 
-int JsonNode::KeysAt(std::u16string_view path, std::vector<std::string>& keys, bool wide) const {
-  const NodeRecord* node = Read(path);
+int JsonNode::KeysIn(Form form, std::string_view path, std::vector<std::string>& keys) const {
+  const NodeRecord* node = Read(form, path);
   if (!node || node->type != kJsonObject) return 0;
   std::vector<std::string> names;
   int32_t count = ChildCount(node);
@@ -275,22 +249,23 @@ int JsonNode::KeysAt(std::u16string_view path, std::vector<std::string>& keys, b
     const NodeRecord* member = ChildAt(node, k);
     names.push_back(Result(std::u16string_view(member->key ? member->key : u"",
                                                static_cast<size_t>(member->keyLength)),
-                           wide));
+                           form));
   }
   keys = std::move(names);
   return count;
 }
 
 int JsonNode::GetKeysW(std::string_view path, std::vector<std::string>& keys) const {
-  return KeysAt(WideText(path, kWide).View(), keys, true);
+  return KeysIn(kWide, path, keys);
 }
 
 int JsonNode::GetKeys(std::string_view path, std::vector<std::string>& keys) const {
-  return KeysAt(WideText(path, kGbk).View(), keys, false);
+  return KeysIn(kGbk, path, keys);
 }
 
-int JsonNode::ChildrenAt(std::u16string_view path, std::vector<JsonNode>& children) const {
-  const NodeRecord* node = Read(path);
+namespace {
+
+int ChildrenOf(const NodeRecord* node, std::vector<JsonNode>& children) {
   if (!node || (node->type != kJsonObject && node->type != kJsonArray)) return 0;
   int32_t count = ChildCount(node);
   std::vector<JsonNode> handles;
@@ -300,12 +275,14 @@ int JsonNode::ChildrenAt(std::u16string_view path, std::vector<JsonNode>& childr
   return count;
 }
 
+}  // namespace
+
 int JsonNode::GetChildrenW(std::string_view path, std::vector<JsonNode>& children) const {
-  return ChildrenAt(WideText(path, kWide).View(), children);
+  return ChildrenOf(Read(kWide, path), children);
 }
 
 int JsonNode::GetChildren(std::string_view path, std::vector<JsonNode>& children) const {
-  return ChildrenAt(WideText(path, kGbk).View(), children);
+  return ChildrenOf(Read(kGbk, path), children);
 }
 
 }  // namespace veltrane

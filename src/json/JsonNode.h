@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "json/NodeRecord.h"
+#include "json/WideText.h"
 
 namespace veltrane {
 
@@ -153,32 +154,36 @@ class JsonNode {
   NodeRecord* node_ = nullptr;
 
  private:
-  // Shared bodies of both forms, on UTF-16 arguments.
-  NodeRecord* Read(std::u16string_view path) const;
-  NodeRecord* Create(std::u16string_view path) const;
-  std::string ToJsonAt(std::u16string_view path, bool pretty, bool escape, int capacity,
-                       bool wide) const;
-  bool RemoveMemberAt(std::u16string_view path, std::u16string_view key);
-  bool RemoveElementAt(std::u16string_view path, int index);
+  // The one body behind both forms of each operation. It takes the form,
+  // which is the conversion step of its text arguments (kGbk for the text
+  // form, kWide for the W form; see WideText) and of a text result.
+  using Form = WideText::Form;
+
+  // The read and create walks to a path given in form.
+  NodeRecord* Read(Form form, std::string_view path) const;
+  NodeRecord* Create(Form form, std::string_view path) const;
+  std::string ToJsonIn(Form form, std::string_view path, bool pretty, bool escape,
+                       int capacity) const;
+  JsonNode GetMemberIn(Form form, std::string_view path, std::string_view key) const;
+  bool ExistsIn(Form form, std::string_view path) const;
+  int KeysIn(Form form, std::string_view path, std::vector<std::string>& keys) const;
+  bool RemoveMemberIn(Form form, std::string_view path, std::string_view key);
+  bool RemoveElementIn(Form form, std::string_view path, int index);
   // insert: InsertMember's rules (a negative position only replaces an
   // existing key); else a negative position appends.
-  JsonNode AddMemberAt(std::u16string_view path, int position, std::u16string_view key, int type,
-                       bool insert);
-  bool SetMemberFromAt(std::u16string_view path, std::u16string_view key, const JsonNode& source);
-  JsonNode GetMemberAt(std::u16string_view path, std::u16string_view key) const;
-  JsonNode InsertElementAt(std::u16string_view path, int index, int type);
-  bool SetElementFromAt(std::u16string_view path, int index, const JsonNode& source);
-  bool ExistsAt(std::u16string_view path) const;
-  bool MakeAt(std::u16string_view path, int type);
-  bool SetTextAt(std::u16string_view path, std::u16string_view value);
-  bool ParseAtAt(std::u16string_view path, std::u16string_view json, bool emptyBytes, int mode);
-  std::u16string_view TextOf(const NodeRecord* node, char16_t* buffer) const;
-  int KeysAt(std::u16string_view path, std::vector<std::string>& keys, bool wide) const;
-  int ChildrenAt(std::u16string_view path, std::vector<JsonNode>& children) const;
-  JsonNode CloneAt(std::u16string_view path);
-  bool SortMembersAt(std::u16string_view path, bool descending, bool ignoreCase);
-  void SortWithAt(std::u16string_view path, JsonComparator comparator, intptr_t argument);
-  bool MergeAt(std::u16string_view path, std::u16string_view json, int mode, bool addMissing);
+  JsonNode AddMemberIn(Form form, std::string_view path, int position, std::string_view key,
+                       int type, bool insert);
+  bool SetMemberFromIn(Form form, std::string_view path, std::string_view key,
+                       const JsonNode& source);
+  // A negative index appends.
+  JsonNode InsertElementIn(Form form, std::string_view path, int index, int type);
+  bool SetElementFromIn(Form form, std::string_view path, int index, const JsonNode& source);
+  bool MakeIn(Form form, std::string_view path, int type);
+  bool SetTextIn(Form form, std::string_view path, std::string_view value);
+  bool ParseAtIn(Form form, std::string_view path, std::string_view json, int mode);
+  bool SortMembersIn(Form form, std::string_view path, bool descending, bool ignoreCase);
+  void SortWithIn(Form form, std::string_view path, JsonComparator comparator, intptr_t argument);
+  bool MergeIn(Form form, std::string_view path, std::string_view json, int mode, bool addMissing);
 };
 
 }  // namespace veltrane

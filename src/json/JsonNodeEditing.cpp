@@ -55,10 +55,11 @@ int32_t CompareKeys(const NodeRecord* a, const NodeRecord* b, bool ignoreCase) {
 
 // --- Remove and clear
 
-bool JsonNode::RemoveMemberAt(std::u16string_view path, std::u16string_view key) {
-  NodeRecord* node = Create(path);
+bool JsonNode::RemoveMemberIn(Form form, std::string_view path, std::string_view key) {
+  WideText name(key, form);
+  NodeRecord* node = Create(form, path);
   if (!node || node->type != kJsonObject || !node->value.table) return false;
-  NodeRecord* member = node->value.table->Find(key);
+  NodeRecord* member = node->value.table->Find(name.View());
   if (!member) return false;
   node->value.table->Remove(member);
   member->parent = nullptr;
@@ -67,15 +68,15 @@ bool JsonNode::RemoveMemberAt(std::u16string_view path, std::u16string_view key)
 }
 
 bool JsonNode::RemoveMemberW(std::string_view path, std::string_view key) {
-  return RemoveMemberAt(WideText(path, kWide).View(), WideText(key, kWide).View());
+  return RemoveMemberIn(kWide, path, key);
 }
 
 bool JsonNode::RemoveMember(std::string_view path, std::string_view key) {
-  return RemoveMemberAt(WideText(path, kGbk).View(), WideText(key, kGbk).View());
+  return RemoveMemberIn(kGbk, path, key);
 }
 
-bool JsonNode::RemoveElementAt(std::u16string_view path, int index) {
-  NodeRecord* node = Create(path);
+bool JsonNode::RemoveElementIn(Form form, std::string_view path, int index) {
+  NodeRecord* node = Create(form, path);
   if (!node || node->type != kJsonArray || !node->value.list) return false;
   NodeRecord* element = node->value.list->At(index);
   if (!element) return false;
@@ -86,33 +87,34 @@ bool JsonNode::RemoveElementAt(std::u16string_view path, int index) {
 }
 
 bool JsonNode::RemoveElement(std::string_view path, int index) {
-  return RemoveElementAt(WideText(path, kGbk).View(), index);
+  return RemoveElementIn(kGbk, path, index);
 }
 
 bool JsonNode::RemoveElementW(std::string_view path, int index) {
-  return RemoveElementAt(WideText(path, kWide).View(), index);
+  return RemoveElementIn(kWide, path, index);
 }
 
-void JsonNode::Clear(std::string_view path) { ClearNode(Create(WideText(path, kGbk).View())); }
+void JsonNode::Clear(std::string_view path) { ClearNode(Create(kGbk, path)); }
 
-void JsonNode::ClearW(std::string_view path) { ClearNode(Create(WideText(path, kWide).View())); }
+void JsonNode::ClearW(std::string_view path) { ClearNode(Create(kWide, path)); }
 
 // --- Adding members
 
-JsonNode JsonNode::AddMemberAt(std::u16string_view path, int position, std::u16string_view key,
+JsonNode JsonNode::AddMemberIn(Form form, std::string_view path, int position, std::string_view key,
                                int type, bool insert) {
-  NodeRecord* node = Create(path);
+  WideText name(key, form);
+  NodeRecord* node = Create(form, path);
   if (!node) return JsonNode();
   NodeRecord* fresh = veltrane::NewNode(node->pool, type);
   if (!fresh) return JsonNode();
   if (node->type != kJsonObject) ResetNode(node, kJsonObject);
   MemberTable* table = TableOf(node);
-  int32_t hash = KeyHash(key);
+  int32_t hash = KeyHash(name.View());
   // An existing key keeps its place whatever the position says; only a new
   // key needs a place in the order, and a negative one is none.
-  if (insert && position < 0 && table && !table->Find(key, hash)) table = nullptr;
+  if (insert && position < 0 && table && !table->Find(name.View(), hash)) table = nullptr;
   MemberTable::AddResult added{false, nullptr};
-  if (table) added = table->Add(node, fresh, key, hash, position < 0 ? -1 : position);
+  if (table) added = table->Add(node, fresh, name.View(), hash, position < 0 ? -1 : position);
   if (!added.ok) {
     ClearNode(fresh);
     return JsonNode();
@@ -122,28 +124,28 @@ JsonNode JsonNode::AddMemberAt(std::u16string_view path, int position, std::u16s
 }
 
 JsonNode JsonNode::AddMember(std::string_view path, std::string_view key, int type) {
-  return AddMemberAt(WideText(path, kGbk).View(), -1, WideText(key, kGbk).View(), type, false);
+  return AddMemberIn(kGbk, path, -1, key, type, false);
 }
 
 JsonNode JsonNode::AddMemberW(std::string_view path, std::string_view key, int type) {
-  return AddMemberAt(WideText(path, kWide).View(), -1, WideText(key, kWide).View(), type, false);
+  return AddMemberIn(kWide, path, -1, key, type, false);
 }
 
 JsonNode JsonNode::InsertMemberW(std::string_view path, int position, std::string_view key,
                                  int type) {
-  return AddMemberAt(WideText(path, kWide).View(), position, WideText(key, kWide).View(), type,
-                     true);
+  return AddMemberIn(kWide, path, position, key, type, true);
 }
 
 JsonNode JsonNode::InsertMember(std::string_view path, int position, std::string_view key,
                                 int type) {
-  return AddMemberAt(WideText(path, kGbk).View(), position, WideText(key, kGbk).View(), type, true);
+  return AddMemberIn(kGbk, path, position, key, type, true);
 }
 
-bool JsonNode::SetMemberFromAt(std::u16string_view path, std::u16string_view key,
+bool JsonNode::SetMemberFromIn(Form form, std::string_view path, std::string_view key,
                                const JsonNode& source) {
+  WideText name(key, form);
   if (!source.node_) return false;
-  NodeRecord* node = Create(path);
+  NodeRecord* node = Create(form, path);
   if (!node) return false;
   // Copy first: the source may lie inside the node being changed.
   NodeRecord* copy = JsonTreeCopy::Copy(source.node_, node->pool);
@@ -151,7 +153,7 @@ bool JsonNode::SetMemberFromAt(std::u16string_view path, std::u16string_view key
   if (node->type != kJsonObject) ResetNode(node, kJsonObject);
   MemberTable* table = TableOf(node);
   MemberTable::AddResult added{false, nullptr};
-  if (table) added = table->Add(node, copy, key, KeyHash(key), -1);
+  if (table) added = table->Add(node, copy, name.View(), KeyHash(name.View()), -1);
   if (!added.ok) {
     ClearNode(copy);
     return false;
@@ -161,17 +163,17 @@ bool JsonNode::SetMemberFromAt(std::u16string_view path, std::u16string_view key
 }
 
 bool JsonNode::SetMemberFrom(std::string_view path, std::string_view key, const JsonNode& source) {
-  return SetMemberFromAt(WideText(path, kGbk).View(), WideText(key, kGbk).View(), source);
+  return SetMemberFromIn(kGbk, path, key, source);
 }
 
 bool JsonNode::SetMemberFromW(std::string_view path, std::string_view key, const JsonNode& source) {
-  return SetMemberFromAt(WideText(path, kWide).View(), WideText(key, kWide).View(), source);
+  return SetMemberFromIn(kWide, path, key, source);
 }
 
 // --- Adding elements
 
-JsonNode JsonNode::InsertElementAt(std::u16string_view path, int index, int type) {
-  NodeRecord* node = Create(path);
+JsonNode JsonNode::InsertElementIn(Form form, std::string_view path, int index, int type) {
+  NodeRecord* node = Create(form, path);
   if (!node) return JsonNode();
   NodeRecord* fresh = veltrane::NewNode(node->pool, type);
   if (!fresh) return JsonNode();
@@ -187,26 +189,27 @@ JsonNode JsonNode::InsertElementAt(std::u16string_view path, int index, int type
 }
 
 JsonNode JsonNode::AppendElement(std::string_view path, int type) {
-  return InsertElementAt(WideText(path, kGbk).View(), -1, type);
+  return InsertElementIn(kGbk, path, -1, type);
 }
 
 JsonNode JsonNode::AppendElementW(std::string_view path, int type) {
-  return InsertElementAt(WideText(path, kWide).View(), -1, type);
+  return InsertElementIn(kWide, path, -1, type);
 }
 
 JsonNode JsonNode::InsertElement(std::string_view path, int index, int type) {
   if (index < 0) return JsonNode();
-  return InsertElementAt(WideText(path, kGbk).View(), index, type);
+  return InsertElementIn(kGbk, path, index, type);
 }
 
 JsonNode JsonNode::InsertElementW(std::string_view path, int index, int type) {
   if (index < 0) return JsonNode();
-  return InsertElementAt(WideText(path, kWide).View(), index, type);
+  return InsertElementIn(kWide, path, index, type);
 }
 
-bool JsonNode::SetElementFromAt(std::u16string_view path, int index, const JsonNode& source) {
+bool JsonNode::SetElementFromIn(Form form, std::string_view path, int index,
+                                const JsonNode& source) {
   if (!source.node_ || index < 0) return false;
-  NodeRecord* node = Create(path);
+  NodeRecord* node = Create(form, path);
   if (!node) return false;
   // Padding up to the index is bounded like the create walk's, by the nulls
   // it would add, so an element that exists is replaced at any index.
@@ -246,90 +249,87 @@ bool JsonNode::SetElementFromAt(std::u16string_view path, int index, const JsonN
 }
 
 bool JsonNode::SetElementFrom(std::string_view path, int index, const JsonNode& source) {
-  return SetElementFromAt(WideText(path, kGbk).View(), index, source);
+  return SetElementFromIn(kGbk, path, index, source);
 }
 
 bool JsonNode::SetElementFromW(std::string_view path, int index, const JsonNode& source) {
-  return SetElementFromAt(WideText(path, kWide).View(), index, source);
+  return SetElementFromIn(kWide, path, index, source);
 }
 
 // --- Make, set
 
-bool JsonNode::MakeAt(std::u16string_view path, int type) {
-  NodeRecord* node = Create(path);
+bool JsonNode::MakeIn(Form form, std::string_view path, int type) {
+  NodeRecord* node = Create(form, path);
   if (!node) return false;
   if (node->type != type) ResetNode(node, type);
   return true;
 }
 
-bool JsonNode::MakeObject(std::string_view path) {
-  return MakeAt(WideText(path, kGbk).View(), kJsonObject);
-}
-bool JsonNode::MakeObjectW(std::string_view path) {
-  return MakeAt(WideText(path, kWide).View(), kJsonObject);
-}
-bool JsonNode::MakeArray(std::string_view path) {
-  return MakeAt(WideText(path, kGbk).View(), kJsonArray);
-}
-bool JsonNode::MakeArrayW(std::string_view path) {
-  return MakeAt(WideText(path, kWide).View(), kJsonArray);
-}
+bool JsonNode::MakeObject(std::string_view path) { return MakeIn(kGbk, path, kJsonObject); }
+bool JsonNode::MakeObjectW(std::string_view path) { return MakeIn(kWide, path, kJsonObject); }
+bool JsonNode::MakeArray(std::string_view path) { return MakeIn(kGbk, path, kJsonArray); }
+bool JsonNode::MakeArrayW(std::string_view path) { return MakeIn(kWide, path, kJsonArray); }
 
-bool JsonNode::SetTextAt(std::u16string_view path, std::u16string_view value) {
-  NodeRecord* node = Create(path);
-  return node && SetStringValue(node, value);
+bool JsonNode::SetTextIn(Form form, std::string_view path, std::string_view value) {
+  WideText text(value, form);
+  NodeRecord* node = Create(form, path);
+  return node && SetStringValue(node, text.View());
 }
 
 bool JsonNode::SetText(std::string_view path, std::string_view value) {
-  return SetTextAt(WideText(path, kGbk).View(), WideText(value, kGbk).View());
+  return SetTextIn(kGbk, path, value);
 }
 
 bool JsonNode::SetTextW(std::string_view path, std::string_view value) {
-  return SetTextAt(WideText(path, kWide).View(), WideText(value, kWide).View());
+  return SetTextIn(kWide, path, value);
 }
 
-bool JsonNode::SetNullW(std::string_view path) {
-  NodeRecord* node = Create(WideText(path, kWide).View());
+namespace {
+
+// The setters' bodies on the node the create walk reached: false when none
+// was (or, for numbers, when memory runs out).
+bool SetNullOn(NodeRecord* node) {
   if (node) ResetNode(node, kJsonNull);
   return node != nullptr;
 }
 
-bool JsonNode::SetNull(std::string_view path) {
-  NodeRecord* node = Create(WideText(path, kGbk).View());
-  if (node) ResetNode(node, kJsonNull);
-  return node != nullptr;
-}
-
-bool JsonNode::SetBoolW(std::string_view path, bool value) {
-  NodeRecord* node = Create(WideText(path, kWide).View());
+bool SetBoolOn(NodeRecord* node, bool value) {
   if (node) SetBooleanValue(node, value);
   return node != nullptr;
+}
+
+bool SetDoubleOn(NodeRecord* node, double value) { return node && SetDoubleValue(node, value); }
+
+bool SetInt64On(NodeRecord* node, int64_t value) { return node && SetIntegerValue(node, value); }
+
+}  // namespace
+
+bool JsonNode::SetNullW(std::string_view path) { return SetNullOn(Create(kWide, path)); }
+
+bool JsonNode::SetNull(std::string_view path) { return SetNullOn(Create(kGbk, path)); }
+
+bool JsonNode::SetBoolW(std::string_view path, bool value) {
+  return SetBoolOn(Create(kWide, path), value);
 }
 
 bool JsonNode::SetBool(std::string_view path, bool value) {
-  NodeRecord* node = Create(WideText(path, kGbk).View());
-  if (node) SetBooleanValue(node, value);
-  return node != nullptr;
+  return SetBoolOn(Create(kGbk, path), value);
 }
 
 bool JsonNode::SetDoubleW(std::string_view path, double value) {
-  NodeRecord* node = Create(WideText(path, kWide).View());
-  return node && SetDoubleValue(node, value);
+  return SetDoubleOn(Create(kWide, path), value);
 }
 
 bool JsonNode::SetDouble(std::string_view path, double value) {
-  NodeRecord* node = Create(WideText(path, kGbk).View());
-  return node && SetDoubleValue(node, value);
+  return SetDoubleOn(Create(kGbk, path), value);
 }
 
 bool JsonNode::SetInt64W(std::string_view path, int64_t value) {
-  NodeRecord* node = Create(WideText(path, kWide).View());
-  return node && SetIntegerValue(node, value);
+  return SetInt64On(Create(kWide, path), value);
 }
 
 bool JsonNode::SetInt64(std::string_view path, int64_t value) {
-  NodeRecord* node = Create(WideText(path, kGbk).View());
-  return node && SetIntegerValue(node, value);
+  return SetInt64On(Create(kGbk, path), value);
 }
 
 bool JsonNode::SetIntW(std::string_view path, int32_t value) { return SetInt64W(path, value); }
@@ -338,40 +338,45 @@ bool JsonNode::SetInt(std::string_view path, int32_t value) { return SetInt64(pa
 
 // --- Parse into a node
 
-bool JsonNode::ParseAtAt(std::u16string_view path, std::u16string_view json, bool emptyBytes,
-                         int mode) {
-  NodeRecord* node = Create(path);
+bool JsonNode::ParseAtIn(Form form, std::string_view path, std::string_view json, int mode) {
+  WideText text(json, form);
+  // A text converts to at least its terminator, so an empty one still
+  // parses. An empty byte array is no text at all: the parser refuses it
+  // and leaves the node as it was, where a lone terminator parses as the
+  // empty text.
+  bool emptyBytes = form == kWide && json.empty();
+  NodeRecord* node = Create(form, path);
   if (!node) return false;
-  return JsonParser::Parse(node, json.data(), json.size(), mode, emptyBytes).code ==
-         JsonParser::kOk;
+  return JsonParser::Parse(node, text.View().data(), text.View().size(), mode, emptyBytes).code ==
+         kParseOk;
 }
 
 bool JsonNode::ParseAt(std::string_view path, std::string_view json, int mode) {
-  // A text converts to at least its terminator, so an empty one still parses.
-  return ParseAtAt(WideText(path, kGbk).View(), WideText(json, kGbk).View(), false, mode);
+  return ParseAtIn(kGbk, path, json, mode);
 }
 
 bool JsonNode::ParseAtW(std::string_view path, std::string_view json, int mode) {
-  // An empty byte array is no text at all: the parser refuses it and leaves
-  // the node as it was, where a lone terminator parses as the empty text.
-  return ParseAtAt(WideText(path, kWide).View(), WideText(json, kWide).View(), json.empty(), mode);
+  return ParseAtIn(kWide, path, json, mode);
 }
 
 // --- Clone
 
-JsonNode JsonNode::CloneAt(std::u16string_view path) {
-  NodeRecord* node = Create(path);
+namespace {
+
+JsonNode CloneOf(NodeRecord* node) {
   return JsonNode(node ? JsonTreeCopy::Copy(node, node->pool) : nullptr);
 }
 
-JsonNode JsonNode::CloneW(std::string_view path) { return CloneAt(WideText(path, kWide).View()); }
+}  // namespace
 
-JsonNode JsonNode::Clone(std::string_view path) { return CloneAt(WideText(path, kGbk).View()); }
+JsonNode JsonNode::CloneW(std::string_view path) { return CloneOf(Create(kWide, path)); }
+
+JsonNode JsonNode::Clone(std::string_view path) { return CloneOf(Create(kGbk, path)); }
 
 // --- Sorting
 
-bool JsonNode::SortMembersAt(std::u16string_view path, bool descending, bool ignoreCase) {
-  NodeRecord* node = Read(path);
+bool JsonNode::SortMembersIn(Form form, std::string_view path, bool descending, bool ignoreCase) {
+  NodeRecord* node = Read(form, path);
   if (!node || node->type != kJsonObject) return false;
   if (MemberTable* table = node->value.table) {
     JsonTreeSort::Sort(table->order.items, table->order.count, [&](NodeRecord* a, NodeRecord* b) {
@@ -382,15 +387,16 @@ bool JsonNode::SortMembersAt(std::u16string_view path, bool descending, bool ign
 }
 
 bool JsonNode::SortMembersW(std::string_view path, bool descending, bool ignoreCase) {
-  return SortMembersAt(WideText(path, kWide).View(), descending, ignoreCase);
+  return SortMembersIn(kWide, path, descending, ignoreCase);
 }
 
 bool JsonNode::SortMembers(std::string_view path, bool descending, bool ignoreCase) {
-  return SortMembersAt(WideText(path, kGbk).View(), descending, ignoreCase);
+  return SortMembersIn(kGbk, path, descending, ignoreCase);
 }
 
-void JsonNode::SortWithAt(std::u16string_view path, JsonComparator comparator, intptr_t argument) {
-  NodeRecord* node = Read(path);
+void JsonNode::SortWithIn(Form form, std::string_view path, JsonComparator comparator,
+                          intptr_t argument) {
+  NodeRecord* node = Read(form, path);
   if (!node || !comparator) return;
   NodeList* list = nullptr;
   if (node->type == kJsonObject && node->value.table) list = &node->value.table->order;
@@ -401,26 +407,27 @@ void JsonNode::SortWithAt(std::u16string_view path, JsonComparator comparator, i
 }
 
 void JsonNode::SortWithW(std::string_view path, JsonComparator comparator, intptr_t argument) {
-  SortWithAt(WideText(path, kWide).View(), comparator, argument);
+  SortWithIn(kWide, path, comparator, argument);
 }
 
 void JsonNode::SortWith(std::string_view path, JsonComparator comparator, intptr_t argument) {
-  SortWithAt(WideText(path, kGbk).View(), comparator, argument);
+  SortWithIn(kGbk, path, comparator, argument);
 }
 
 // --- Merge and bulk copies
 
-bool JsonNode::MergeAt(std::u16string_view path, std::u16string_view json, int mode,
+bool JsonNode::MergeIn(Form form, std::string_view path, std::string_view json, int mode,
                        bool addMissing) {
+  WideText text(json, form);
   if (!node_) return false;
   JsonPool* pool = node_->pool;
   NodeRecord* parsed = veltrane::NewNode(pool, kJsonObject);
   if (!parsed) return false;
-  if (JsonParser::Parse(parsed, json.data(), json.size(), mode).code != JsonParser::kOk) {
+  if (JsonParser::Parse(parsed, text.View().data(), text.View().size(), mode).code != kParseOk) {
     ClearNode(parsed);
     return false;
   }
-  NodeRecord* target = Create(path);
+  NodeRecord* target = Create(form, path);
   bool merged = target && JsonTreeMerge::Merge(target, parsed, addMissing);
   // What was kept has been copied into the target; the parsed tree goes.
   ClearNode(parsed);
@@ -428,17 +435,17 @@ bool JsonNode::MergeAt(std::u16string_view path, std::u16string_view json, int m
 }
 
 bool JsonNode::MergeW(std::string_view path, std::string_view json, int mode, bool addMissing) {
-  return MergeAt(WideText(path, kWide).View(), WideText(json, kWide).View(), mode, addMissing);
+  return MergeIn(kWide, path, json, mode, addMissing);
 }
 
 bool JsonNode::Merge(std::string_view path, std::string_view json, int mode, bool addMissing) {
-  return MergeAt(WideText(path, kGbk).View(), WideText(json, kGbk).View(), mode, addMissing);
+  return MergeIn(kGbk, path, json, mode, addMissing);
 }
 
 bool JsonNode::CopyMembersFrom(std::string_view path, const JsonNode& source) {
   const NodeRecord* from = source.node_;
   if (!from || from->type != kJsonObject) return false;
-  NodeRecord* node = Create(WideText(path, kGbk).View());
+  NodeRecord* node = Create(kGbk, path);
   if (!node) return false;
   if (node->type != kJsonObject) ResetNode(node, kJsonObject);
   // Members are copied in order by position, so copying an object into
@@ -462,7 +469,7 @@ bool JsonNode::CopyMembersFrom(std::string_view path, const JsonNode& source) {
 bool JsonNode::AppendElementsFrom(std::string_view path, const JsonNode& source) {
   const NodeRecord* from = source.node_;
   if (!from || from->type != kJsonArray) return false;
-  NodeRecord* node = Create(WideText(path, kGbk).View());
+  NodeRecord* node = Create(kGbk, path);
   if (!node) return false;
   if (node->type != kJsonArray) ResetNode(node, kJsonArray);
   // The count is taken first so that appending an array to itself ends.

@@ -3,20 +3,23 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "json/JsonParseCodes.h"
+
 namespace veltrane {
 
 struct NodeRecord;
 
 // Fills a node from JSON text in UTF-16. The parser is lenient where the
 // shops' answers need it (unquoted keys, single quotes, empty places in
-// arrays, a comma before "}") and strict elsewhere.
+// arrays, a comma before "}", a callback name around the JSON) and strict
+// elsewhere. JsonTokenizer cuts the text into tokens and JsonTreeBuilder
+// makes the tree of them; this class is their front door.
 //
-// Result codes: 0 success; -2 no target node or an empty byte array; -3
-// storage could not be allocated; -4 structure error; -5 the text ended with
-// containers open (position N + 1); -6 bad token, missing value or empty
-// member place; -7 the text ended inside a quoted string or key. The error
-// position is a 0-based code unit index: the start of the token or key for
-// -6 and -7 found after collecting one, else where the error was found.
+// Result codes: the kParse... names in JsonParseCodes.h. The error position
+// is a 0-based code unit index: the start of the token or key for
+// kParseBadToken and kParseUnclosedQuote found after collecting one, N + 1
+// for kParseUnclosedContainer, 0 for kParseNoTarget, else where the error
+// was found.
 //
 // Nesting depth is limited only by memory: the parser keeps its open
 // containers on a stack in the pool, never on the C++ stack. After a failed
@@ -28,14 +31,6 @@ class JsonParser {
   static constexpr int kSkipOutside = 2;    // mode bit: ignore text outside containers
   static constexpr int kDefaultMode = kDecodeEscapes;
 
-  static constexpr int kOk = 0;
-  static constexpr int kNoTarget = -2;
-  static constexpr int kNoMemory = -3;
-  static constexpr int kStructure = -4;
-  static constexpr int kUnclosed = -5;
-  static constexpr int kBadToken = -6;
-  static constexpr int kOpenQuote = -7;
-
   struct Result {
     int code;
     int position;
@@ -43,7 +38,7 @@ class JsonParser {
 
   // text holds length code units; the parser never reads text[length] or
   // beyond and treats position length as the terminating NUL. emptyBytes
-  // says the caller's byte array was empty (result -2).
+  // says the caller's byte array was empty (kParseNoTarget).
   [[nodiscard]] static Result Parse(NodeRecord* target, const char16_t* text, size_t length,
                                     int mode, bool emptyBytes = false);
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "json/JsonDocument.h"
+#include "json/JsonParseCodes.h"
 
 namespace veltrane {
 namespace {
@@ -27,12 +28,12 @@ TEST(JsonDepth, UnclosedBracketsFailCleanly) {
   int code = 0, position = 0;
   std::string text(kDepth, '[');
   EXPECT_FALSE(doc.Parse(text, 1, &code, &position));
-  EXPECT_EQ(code, -5);
+  EXPECT_EQ(code, kParseUnclosedContainer);
   EXPECT_EQ(position, kDepth + 1);
   EXPECT_EQ(doc.GetCount(), 0);
   text.assign(kDepth, '{');
   EXPECT_FALSE(doc.Parse(text, 1, &code, &position));
-  EXPECT_EQ(code, -4) << "a container where a key belongs";
+  EXPECT_EQ(code, kParseBadStructure) << "a container where a key belongs";
   EXPECT_EQ(position, 1);
 }
 

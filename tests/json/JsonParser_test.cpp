@@ -28,79 +28,84 @@ struct ParseCase {
 };
 
 // One row per rule of the parser: what it accepts, what it rejects with which
-// code, and where. Positions are 0-based code units; -5 reports N + 1.
+// code, and where. Positions are 0-based code units; kParseUnclosedContainer
+// reports N + 1.
 const std::vector<ParseCase>& Cases() {
   static const std::vector<ParseCase> cases = {
-      {"plain object", R"({"a":1})", 1, 0, 0, "a", "1"},
-      {"empty text is an empty object", "", 1, 0, 0, "a", ""},
-      {"white space only", " \r\n\t ", 1, 0, 0, "a", ""},
-      {"same key twice keeps the later value", R"({"a":1,"b":2,"a":3})", 1, 0, 0, "a", "3"},
-      {"empty array places add nothing", "[1,,2,]", 1, 0, 0, "[1]", "2"},
-      {"comma right after [", "[,1]", 1, 0, 0, "[0]", "1"},
-      {"comma before } is accepted", R"({"a":1,})", 1, 0, 0, "a", "1"},
-      {"comma right after { fails", R"({,"a":1})", 1, -6, 1, "a", ""},
-      {"two commas in an object fail", R"({"a":1,,"b":2})", 1, -6, 7, "a", ""},
-      {"member after a nested container without comma", R"({"a":{}"b":1})", 1, 0, 0, "b", "1"},
-      {"two containers in an array without comma", "[{}{}]", 1, -4, 3, "", ""},
-      {"unquoted key", "{abc:1}", 1, 0, 0, "abc", "1"},
-      {"unquoted key with spaces around", "{ abc : 1 }", 1, 0, 0, "abc", "1"},
-      {"single-quoted key and string", "{'a':'x y'}", 1, 0, 0, "a", "x y"},
-      {"apostrophe inside a double-quoted key", R"({"it's":1})", 1, 0, 0, "it's", "1"},
-      {"escaped quote inside an element", R"(["a\"b"])", 1, 0, 0, "[0]", "a\"b"},
-      {"escaped n is CR LF", R"(["a\nb"])", 1, 0, 0, "[0]", "a\r\nb"},
-      {"escaped n after CR stays LF", R"(["a\r\nb"])", 1, 0, 0, "[0]", "a\r\nb"},
-      {"escaped n first in a key is LF", R"({"\n":1})", 1, 0, 0, "\n", "1"},
-      {"top-level integer", "42", 1, 0, 0, "", "42"},
-      {"top-level string", R"("abc")", 1, 0, 0, "", "abc"},
-      {"top-level string holding braces", R"("{}")", 1, 0, 0, "", "{}"},
-      {"brackets inside a top-level string open containers", R"("{[1]}")", 1, -4, 2, "", ""},
-      {"top-level string after a space is no token", R"( "abc")", 1, -6, 1, "", ""},
-      {"trailing zeros stay in the text form", "[1.50]", 1, 0, 0, "[0]", "1.50"},
-      {"exponent", "[1e5]", 1, 0, 0, "[0]", "1e5"},
-      {"lone minus reads as integer", "-", 1, 0, 0, "", "-"},
-      {"integer beyond 64 bits keeps its text", "[99999999999999999999]", 1, 0, 0, "[0]",
+      {"plain object", R"({"a":1})", 1, kParseOk, 0, "a", "1"},
+      {"empty text is an empty object", "", 1, kParseOk, 0, "a", ""},
+      {"white space only", " \r\n\t ", 1, kParseOk, 0, "a", ""},
+      {"same key twice keeps the later value", R"({"a":1,"b":2,"a":3})", 1, kParseOk, 0, "a", "3"},
+      {"empty array places add nothing", "[1,,2,]", 1, kParseOk, 0, "[1]", "2"},
+      {"comma right after [", "[,1]", 1, kParseOk, 0, "[0]", "1"},
+      {"comma before } is accepted", R"({"a":1,})", 1, kParseOk, 0, "a", "1"},
+      {"comma right after { fails", R"({,"a":1})", 1, kParseBadToken, 1, "a", ""},
+      {"two commas in an object fail", R"({"a":1,,"b":2})", 1, kParseBadToken, 7, "a", ""},
+      {"member after a nested container without comma", R"({"a":{}"b":1})", 1, kParseOk, 0, "b",
+       "1"},
+      {"two containers in an array without comma", "[{}{}]", 1, kParseBadStructure, 3, "", ""},
+      {"unquoted key", "{abc:1}", 1, kParseOk, 0, "abc", "1"},
+      {"unquoted key with spaces around", "{ abc : 1 }", 1, kParseOk, 0, "abc", "1"},
+      {"single-quoted key and string", "{'a':'x y'}", 1, kParseOk, 0, "a", "x y"},
+      {"apostrophe inside a double-quoted key", R"({"it's":1})", 1, kParseOk, 0, "it's", "1"},
+      {"escaped quote inside an element", R"(["a\"b"])", 1, kParseOk, 0, "[0]", "a\"b"},
+      {"escaped n is CR LF", R"(["a\nb"])", 1, kParseOk, 0, "[0]", "a\r\nb"},
+      {"escaped n after CR stays LF", R"(["a\r\nb"])", 1, kParseOk, 0, "[0]", "a\r\nb"},
+      {"escaped n first in a key is LF", R"({"\n":1})", 1, kParseOk, 0, "\n", "1"},
+      {"top-level integer", "42", 1, kParseOk, 0, "", "42"},
+      {"top-level string", R"("abc")", 1, kParseOk, 0, "", "abc"},
+      {"top-level string holding braces", R"("{}")", 1, kParseOk, 0, "", "{}"},
+      {"brackets inside a top-level string open containers", R"("{[1]}")", 1, kParseBadStructure, 2,
+       "", ""},
+      {"top-level string after a space is no token", R"( "abc")", 1, kParseBadToken, 1, "", ""},
+      {"trailing zeros stay in the text form", "[1.50]", 1, kParseOk, 0, "[0]", "1.50"},
+      {"exponent", "[1e5]", 1, kParseOk, 0, "[0]", "1e5"},
+      {"lone minus reads as integer", "-", 1, kParseOk, 0, "", "-"},
+      {"integer beyond 64 bits keeps its text", "[99999999999999999999]", 1, kParseOk, 0, "[0]",
        "99999999999999999999"},
-      {"literals", R"({"a":true,"b":false,"c":null})", 1, 0, 0, "b", "false"},
-      {"null reads as empty text", R"({"a":true,"b":false,"c":null})", 1, 0, 0, "c", ""},
-      {"callback wrapper fails in mode 1", R"(cb({"a":1});)", 1, -6, 0, "a", ""},
-      {"callback wrapper is skipped in mode 3", R"(cb({"a":1});)", 3, 0, 0, "a", "1"},
-      {"jsonp with spaces in mode 2", "jQuery123( {\"a\":[1,2]} )", 2, 0, 0, "a[1]", "2"},
-      {"two top-level objects fill one root", R"({"a":1}{"b":2})", 1, 0, 0, "b", "2"},
-      {"text after a closed container", "[1] x", 1, -6, 4, "", ""},
-      {"unclosed object", R"({"a":1)", 1, -5, 7, "a", ""},
-      {"unclosed array", "[[1]", 1, -5, 5, "", ""},
-      {"text ends inside a quoted value", R"({"a":"x)", 1, -7, 5, "a", ""},
-      {"text ends inside a quoted element", R"(["x)", 1, -7, 1, "", ""},
-      {"text ends inside a quoted key: a key without value", R"({"ab)", 1, -6, 2, "", ""},
-      {"text ends inside a later quoted key", R"({"a":1,"bc)", 1, -6, 8, "", ""},
-      {"text ends inside a quoted key with an escape", R"({"a\)", 1, -6, 2, "", ""},
-      {"text ends right after a key's opening quote", R"({")", 1, -7, 2, "", ""},
-      {"member without value before }", R"({"a":})", 1, -6, 2, "a", ""},
-      {"key without colon before ,", R"({"a","b":1})", 1, -6, 2, "b", ""},
-      {"characters after a closed key", R"({"a" 1})", 1, -4, 5, "", ""},
-      {"container where a key belongs", R"({"a"{}})", 1, -4, 4, "", ""},
-      {"empty key before colon", R"({"":1})", 1, -4, 3, "", ""},
-      {"colon without key", "{:1}", 1, -4, 1, "", ""},
-      {"quote inside an unquoted key", "{ab\"c\":1}", 1, -4, 3, "", ""},
-      {"bad literal", "[tru]", 1, -6, 1, "", ""},
-      {"container after value characters", "[1{}]", 1, -6, 2, "", ""},
-      {"string followed by other characters", R"(["a"x])", 1, -6, 1, "", ""},
-      {"closing quote differs", R"(["a'])", 1, -7, 1, "", ""},
-      {"skipped white space inside a token is not counted", "[1 2]", 1, 0, 0, "[0]", "1 "},
-      {"nested path", R"({"a":{"b":[{"c":"d"}]}})", 1, 0, 0, "a.b[0].c", "d"},
-      {"u escape decoded in mode 1", R"(["\u0041\u4e2d"])", 1, 0, 0, "[0]", "A中"},
-      {"u escape kept in mode 0", R"(["\u0041"])", 0, 0, 0, "[0]", "\\u0041"},
-      {"u0000 disappears", R"(["a\u0000b"])", 1, 0, 0, "[0]", "ab"},
-      {"u escape without four hex digits stays", R"(["\u12G4"])", 1, 0, 0, "[0]", "\\u12G4"},
-      {"a u escape spans six units, even the closing quote", R"(["\u12"])", 1, -7, 1, "", ""},
-      {"u escape cut short by the text end stays", R"("\u12")", 1, 0, 0, "", "\\u12"},
-      {"unknown escape stays", R"(["\q"])", 1, 0, 0, "[0]", "\\q"},
-      {"escaped slash", R"(["a\/b"])", 1, 0, 0, "[0]", "a/b"},
-      {"GBK text and key", R"({"名称":"有货"})", 1, 0, 0, "名称", "有货"},
-      {"JD stock answer", R"({"stock":{"stockDesc":"<b>有货</b>","jdPrice":{"p":"59.90"}}})", 1, 0,
-       0, "stock.jdPrice.p", "59.90"},
-      {"control-only token", "[\x01]", 1, -6, 1, "", ""},
-      {"close of the wrong kind in an array", "[1}", 1, -6, 1, "", ""},
+      {"literals", R"({"a":true,"b":false,"c":null})", 1, kParseOk, 0, "b", "false"},
+      {"null reads as empty text", R"({"a":true,"b":false,"c":null})", 1, kParseOk, 0, "c", ""},
+      {"callback wrapper fails in mode 1", R"(cb({"a":1});)", 1, kParseBadToken, 0, "a", ""},
+      {"callback wrapper is skipped in mode 3", R"(cb({"a":1});)", 3, kParseOk, 0, "a", "1"},
+      {"jsonp with spaces in mode 2", "jQuery123( {\"a\":[1,2]} )", 2, kParseOk, 0, "a[1]", "2"},
+      {"two top-level objects fill one root", R"({"a":1}{"b":2})", 1, kParseOk, 0, "b", "2"},
+      {"text after a closed container", "[1] x", 1, kParseBadToken, 4, "", ""},
+      {"unclosed object", R"({"a":1)", 1, kParseUnclosedContainer, 7, "a", ""},
+      {"unclosed array", "[[1]", 1, kParseUnclosedContainer, 5, "", ""},
+      {"text ends inside a quoted value", R"({"a":"x)", 1, kParseUnclosedQuote, 5, "a", ""},
+      {"text ends inside a quoted element", R"(["x)", 1, kParseUnclosedQuote, 1, "", ""},
+      {"text ends inside a quoted key: a key without value", R"({"ab)", 1, kParseBadToken, 2, "",
+       ""},
+      {"text ends inside a later quoted key", R"({"a":1,"bc)", 1, kParseBadToken, 8, "", ""},
+      {"text ends inside a quoted key with an escape", R"({"a\)", 1, kParseBadToken, 2, "", ""},
+      {"text ends right after a key's opening quote", R"({")", 1, kParseUnclosedQuote, 2, "", ""},
+      {"member without value before }", R"({"a":})", 1, kParseBadToken, 2, "a", ""},
+      {"key without colon before ,", R"({"a","b":1})", 1, kParseBadToken, 2, "b", ""},
+      {"characters after a closed key", R"({"a" 1})", 1, kParseBadStructure, 5, "", ""},
+      {"container where a key belongs", R"({"a"{}})", 1, kParseBadStructure, 4, "", ""},
+      {"empty key before colon", R"({"":1})", 1, kParseBadStructure, 3, "", ""},
+      {"colon without key", "{:1}", 1, kParseBadStructure, 1, "", ""},
+      {"quote inside an unquoted key", "{ab\"c\":1}", 1, kParseBadStructure, 3, "", ""},
+      {"bad literal", "[tru]", 1, kParseBadToken, 1, "", ""},
+      {"container after value characters", "[1{}]", 1, kParseBadToken, 2, "", ""},
+      {"string followed by other characters", R"(["a"x])", 1, kParseBadToken, 1, "", ""},
+      {"closing quote differs", R"(["a'])", 1, kParseUnclosedQuote, 1, "", ""},
+      {"skipped white space inside a token is not counted", "[1 2]", 1, kParseOk, 0, "[0]", "1 "},
+      {"nested path", R"({"a":{"b":[{"c":"d"}]}})", 1, kParseOk, 0, "a.b[0].c", "d"},
+      {"u escape decoded in mode 1", R"(["\u0041\u4e2d"])", 1, kParseOk, 0, "[0]", "A中"},
+      {"u escape kept in mode 0", R"(["\u0041"])", 0, kParseOk, 0, "[0]", "\\u0041"},
+      {"u0000 disappears", R"(["a\u0000b"])", 1, kParseOk, 0, "[0]", "ab"},
+      {"u escape without four hex digits stays", R"(["\u12G4"])", 1, kParseOk, 0, "[0]", "\\u12G4"},
+      {"a u escape spans six units, even the closing quote", R"(["\u12"])", 1, kParseUnclosedQuote,
+       1, "", ""},
+      {"u escape cut short by the text end stays", R"("\u12")", 1, kParseOk, 0, "", "\\u12"},
+      {"unknown escape stays", R"(["\q"])", 1, kParseOk, 0, "[0]", "\\q"},
+      {"escaped slash", R"(["a\/b"])", 1, kParseOk, 0, "[0]", "a/b"},
+      {"GBK text and key", R"({"名称":"有货"})", 1, kParseOk, 0, "名称", "有货"},
+      {"JD stock answer", R"({"stock":{"stockDesc":"<b>有货</b>","jdPrice":{"p":"59.90"}}})", 1,
+       kParseOk, 0, "stock.jdPrice.p", "59.90"},
+      {"control-only token", "[\x01]", 1, kParseBadToken, 1, "", ""},
+      {"close of the wrong kind in an array", "[1}", 1, kParseBadToken, 1, "", ""},
   };
   return cases;
 }
@@ -111,13 +116,13 @@ TEST(JsonParser, TextFormRows) {
     JsonDocument doc;
     int code = 99, position = 99;
     bool ok = doc.Parse(GbkFromUtf8(c.text), c.mode, &code, &position);
-    EXPECT_EQ(ok, c.code == 0);
+    EXPECT_EQ(ok, c.code == kParseOk);
     EXPECT_EQ(code, c.code);
-    if (c.code != 0) {
+    if (c.code != kParseOk) {
       EXPECT_EQ(position, c.position);
     }
     EXPECT_EQ(Utf8FromGbk(doc.GetText(GbkFromUtf8(c.path))), c.expected);
-    if (c.code != 0) {
+    if (c.code != kParseOk) {
       EXPECT_EQ(doc.GetCount(), 0) << "a failed parse leaves the root empty";
     }
   }
@@ -131,7 +136,7 @@ TEST(JsonParser, WideFormRowsMatchTextForm) {
     int code = 99, position = 99;
     doc.ParseW(Wide(Utf16FromUtf8(c.text)), c.mode, &code, &position);
     EXPECT_EQ(code, c.code);
-    if (c.code != 0) {
+    if (c.code != kParseOk) {
       EXPECT_EQ(position, c.position);
     }
     EXPECT_EQ(
@@ -144,9 +149,9 @@ TEST(JsonParser, EmptyByteArrayAndMissingTarget) {
   JsonDocument doc;
   int code = 0, position = 7;
   EXPECT_FALSE(doc.ParseW("", 1, &code, &position));
-  EXPECT_EQ(code, -2);
+  EXPECT_EQ(code, kParseNoTarget);
   EXPECT_EQ(position, 0);
-  EXPECT_EQ(JsonParser::Parse(nullptr, u"{}", 2, 1).code, -2);
+  EXPECT_EQ(JsonParser::Parse(nullptr, u"{}", 2, 1).code, kParseNoTarget);
   // A lone terminator is an empty text, which parses.
   EXPECT_TRUE(doc.ParseW(std::string(2, '\0'), 1, &code, &position));
   EXPECT_EQ(doc.GetType(), 6);
@@ -236,11 +241,11 @@ TEST(JsonParser, ParseAtAndLoad) {
 
   int code = 1, position = 1;
   EXPECT_TRUE(doc.Load(std::nullopt, 1, &code, &position));
-  EXPECT_EQ(code, 0);
+  EXPECT_EQ(code, kParseOk);
   EXPECT_EQ(doc.GetType(), 6);
   EXPECT_EQ(doc.GetCount(), 0);
   EXPECT_FALSE(doc.Load(std::string_view("{\"x\":"), 1, &code, &position));
-  EXPECT_EQ(code, -6);
+  EXPECT_EQ(code, kParseBadToken);
   EXPECT_TRUE(doc.LoadW(Wide(u"{\"x\":\"\u6709\"}"), 1, &code, &position));
   EXPECT_EQ(Utf8FromGbk(doc.GetText("x")), "有");
 }
