@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "monitor/SettingsTables.h"
 #include "text/RegularFile.h"
 
 namespace veltrane {
@@ -37,10 +38,6 @@ bool IsWebAddress(const std::string& value) {
   return value.rfind("http://", 0) == 0 || value.rfind("https://", 0) == 0;
 }
 
-std::string Where(const std::string& path, const toml::source_region& source) {
-  return "settings file " + path + ", line " + std::to_string(source.begin.line);
-}
-
 struct NumberKey {
   const char* name;
   std::int64_t Settings::*field;
@@ -59,7 +56,34 @@ constexpr std::array<NumberKey, 5> kNumberKeys = {{
 bool Apply(const std::string& path, const toml::table& table, Settings& out, std::string& error) {
   for (const auto& [key, node] : table) {
     const std::string name(key.str());
-    const std::string where = Where(path, key.source());
+    const std::string where = SettingsWhere(path, key.source());
+    if (name == "push") {
+      if (!ReadPushTables(path, node, out.pushChannels, error)) return false;
+      continue;
+    }
+    if (name == "watch") {
+      if (!ReadWatchTable(path, node, out.watch, error)) return false;
+      continue;
+    }
+    if (name == "AlertPolicy") {
+      std::optional<AlertPolicy> policy;
+      if (node.is_string()) policy = AlertPolicyFromName(*node.value<std::string>());
+      if (!policy) {
+        error = where + ": AlertPolicy must be \"every-check\" or \"once-per-restock\"";
+        return false;
+      }
+      out.alertPolicy = *policy;
+      continue;
+    }
+    if (name == "AlertRemindMinutes") {
+      auto value = node.value<std::int64_t>();
+      if (!node.is_integer() || !value || *value < 0 || *value > 525'600) {
+        error = where + ": AlertRemindMinutes must be a whole number of minutes from 0 to 525600";
+        return false;
+      }
+      out.alertRemindMinutes = *value;
+      continue;
+    }
     const NumberKey* number = nullptr;
     for (const NumberKey& k : kNumberKeys)
       if (name == k.name) number = &k;
@@ -153,12 +177,18 @@ bool LoadSettingsFile(const std::string& path, Settings& settings, std::string& 
     return true;
   } catch (const toml::parse_error& e) {
     const auto& source = e.source();
-    error = (source.begin.line > 0 ? Where(path, source) : "settings file " + path) + ": " +
+    error = (source.begin.line > 0 ? SettingsWhere(path, source) : "settings file " + path) + ": " +
             std::string(e.description());
   } catch (const std::exception& e) {
     error = "settings file " + path + ": " + e.what();
   }
   return false;
+}
+
+std::optional<AlertPolicy> AlertPolicyFromName(const std::string& name) {
+  if (name == "every-check") return AlertPolicy::kEveryCheck;
+  if (name == "once-per-restock") return AlertPolicy::kOncePerRestock;
+  return std::nullopt;
 }
 
 std::optional<std::string> DefaultSettingsPath() {

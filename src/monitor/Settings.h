@@ -4,8 +4,36 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "monitor/ControlPresets.h"
 
 namespace veltrane {
+
+// Where besides the push service an alert is pushed: one [[push]] table of
+// the settings file each. Addresses are http:// or https://; secrets
+// (Secret, Token, and the access token inside a robot's address) are never
+// logged, printed or shown.
+struct PushChannel {
+  enum class Kind { kDingTalk, kFeishu, kBark, kNtfy, kTelegram, kWebhook };
+  Kind kind = Kind::kWebhook;
+  // DingTalk and Feishu: the robot's webhook address; Bark: the device key
+  // address (https://api.day.app/KEY); ntfy: the topic address; a generic
+  // webhook: where the JSON goes; Telegram: the Bot API host.
+  std::string url;
+  // DingTalk and Feishu: the signing secret; empty: unsigned.
+  std::string secret;
+  // ntfy: an access token (empty: none); Telegram: the bot token.
+  std::string token;
+  // Telegram: the chat the bot writes to.
+  std::string chatId;
+};
+
+// When an item that stays buyable alerts again.
+enum class AlertPolicy {
+  kEveryCheck,      // at every check that finds it buyable
+  kOncePerRestock,  // once, and again only after a check saw it not buyable
+};
 
 // What the window does not show: where the outside services are, and the
 // promotion lookup's account values. Read once at start-up; read-only after.
@@ -35,7 +63,18 @@ struct Settings {
   std::int64_t pushAnswerMaxBytes = std::int64_t{64} << 10;
   // The longest one request may take, however its answer trickles in.
   std::int64_t requestDeadlineSeconds = 60;
+  AlertPolicy alertPolicy = AlertPolicy::kEveryCheck;
+  // Once per restock: an item still buyable alerts again after this many
+  // minutes; 0: never.
+  std::int64_t alertRemindMinutes = 0;
+  std::vector<PushChannel> pushChannels;
+  // The [watch] table: what a headless run watches when the command line
+  // does not say (texts UTF-8; the push key never comes from here).
+  ControlPresets watch;
 };
+
+// The settings file's name of a policy ("every-check", "once-per-restock").
+[[nodiscard]] std::optional<AlertPolicy> AlertPolicyFromName(const std::string& name);
 
 // Largest settings file that is read: a settings file is a few lines.
 inline constexpr std::size_t kMaxSettingsFileBytes = 1 << 20;

@@ -70,6 +70,15 @@ class WindowSystem : public MessagePump {
   // desktop's browser without waiting. Any thread.
   virtual void OpenInBrowser(const std::string& address) = 0;
 
+  // Shows a desktop notification of an alert: the item's title and its
+  // link (system text; the link already checked to be http or https).
+  // Clicking it opens the link. Any thread; returns without waiting, and
+  // does nothing where the desktop has no notification service.
+  virtual void ShowDesktopNotification(const std::string& title, const std::string& link) {
+    (void)title;
+    (void)link;
+  }
+
   // Ends the process with the exit code (headless: ends the message loop).
   virtual void EndProcess(int exitCode) = 0;
 

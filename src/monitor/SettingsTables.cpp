@@ -1,0 +1,211 @@
+#include "monitor/SettingsTables.h"
+
+#include <array>
+#include <optional>
+#include <string_view>
+
+namespace veltrane {
+namespace {
+
+using Kind = PushChannel::Kind;
+
+bool IsWebAddress(const std::string& value) {
+  return value.rfind("http://", 0) == 0 || value.rfind("https://", 0) == 0;
+}
+
+struct KindName {
+  const char* name;
+  Kind kind;
+};
+
+constexpr std::array<KindName, 6> kKinds = {{
+    {"dingtalk", Kind::kDingTalk},
+    {"feishu", Kind::kFeishu},
+    {"bark", Kind::kBark},
+    {"ntfy", Kind::kNtfy},
+    {"telegram", Kind::kTelegram},
+    {"webhook", Kind::kWebhook},
+}};
+
+// Which keys a kind takes besides Kind; a key another kind takes is an error
+// here too, so that a token given to the wrong channel is never dropped
+// silently.
+bool KindTakes(Kind kind, std::string_view key) {
+  if (key == "Url") return true;  // Telegram: the Bot API host
+  if (key == "Secret") return kind == Kind::kDingTalk || kind == Kind::kFeishu;
+  if (key == "Token") return kind == Kind::kNtfy || kind == Kind::kTelegram;
+  if (key == "ChatId") return kind == Kind::kTelegram;
+  return false;
+}
+
+bool ReadChannel(const std::string& path, const toml::table& table, PushChannel& channel,
+                 std::string& error) {
+  const std::string here = SettingsWhere(path, table.source());
+  const toml::node* kindNode = table.get("Kind");
+  if (kindNode == nullptr || !kindNode->is_string()) {
+    error = here + ": a [[push]] table needs Kind = \"dingtalk\", \"feishu\", \"bark\", "
+                   "\"ntfy\", \"telegram\" or \"webhook\"";
+    return false;
+  }
+  const std::string kindName = *kindNode->value<std::string>();
+  const KindName* kind = nullptr;
+  for (const KindName& k : kKinds)
+    if (kindName == k.name) kind = &k;
+  if (kind == nullptr) {
+    error = SettingsWhere(path, kindNode->source()) + ": unknown push channel kind \"" +
+            kindName + "\"";
+    return false;
+  }
+  channel.kind = kind->kind;
+  for (const auto& [key, node] : table) {
+    const std::string name(key.str());
+    if (name == "Kind") continue;
+    const std::string where = SettingsWhere(path, key.source());
+    if (name != "Url" && name != "Secret" && name != "Token" && name != "ChatId") {
+      error = where + ": unknown key \"" + name + "\" in a [[push]] table";
+      return false;
+    }
+    if (!KindTakes(channel.kind, name)) {
+      error = where + ": a " + kindName + " channel takes no " + name;
+      return false;
+    }
+    if (!node.is_string()) {
+      error = where + ": " + name + " must be a quoted text";
+      return false;
+    }
+    std::string value = *node.value<std::string>();
+    // Each of these goes into an address or a header line.
+    if (value.find_first_of("\r\n") != std::string::npos) {
+      error = where + ": " + name + " must be one line";
+      return false;
+    }
+    if (name == "Url") {
+      if (!IsWebAddress(value)) {
+        error = where + ": Url must start with http:// or https://";
+        return false;
+      }
+      channel.url = std::move(value);
+    } else if (name == "Secret") {
+      channel.secret = std::move(value);
+    } else if (name == "Token") {
+      channel.token = std::move(value);
+    } else {
+      channel.chatId = std::move(value);
+    }
+  }
+  if (channel.kind == Kind::kTelegram) {
+    if (channel.url.empty()) channel.url = "https://api.telegram.org";
+    if (channel.token.empty() || channel.chatId.empty()) {
+      error = here + ": a telegram channel needs Token and ChatId";
+      return false;
+    }
+  } else if (channel.url.empty()) {
+    error = here + ": a " + kindName + " channel needs Url";
+    return false;
+  }
+  return true;
+}
+
+std::optional<std::vector<std::string>> IdList(const toml::node& node) {
+  if (const auto* text = node.as_string()) return SplitIdArgument(text->get());
+  const auto* array = node.as_array();
+  if (array == nullptr) return std::nullopt;
+  std::vector<std::string> ids;
+  for (const toml::node& element : *array) {
+    if (const auto* text = element.as_string()) {
+      for (std::string& id : SplitIdArgument(text->get())) ids.push_back(std::move(id));
+    } else if (const auto* number = element.as_integer(); number && number->get() >= 0) {
+      ids.push_back(std::to_string(number->get()));
+    } else {
+      return std::nullopt;
+    }
+  }
+  return ids;
+}
+
+std::optional<int> Bounded(const toml::node& node, int low, int high) {
+  const auto* number = node.as_integer();
+  if (number == nullptr || number->get() < low || number->get() > high) return std::nullopt;
+  return static_cast<int>(number->get());
+}
+
+}  // namespace
+
+std::string SettingsWhere(const std::string& path, const toml::source_region& source) {
+  return "settings file " + path + ", line " + std::to_string(source.begin.line);
+}
+
+bool ReadPushTables(const std::string& path, const toml::node& node,
+                    std::vector<PushChannel>& out, std::string& error) {
+  const toml::array* array = node.as_array();
+  if (array == nullptr || !array->is_array_of_tables()) {
+    error = SettingsWhere(path, node.source()) +
+            ": push channels are [[push]] tables, one per channel";
+    return false;
+  }
+  for (const toml::node& element : *array) {
+    PushChannel channel;
+    if (!ReadChannel(path, *element.as_table(), channel, error)) return false;
+    out.push_back(std::move(channel));
+  }
+  return true;
+}
+
+bool ReadWatchTable(const std::string& path, const toml::node& node, ControlPresets& out,
+                    std::string& error) {
+  const toml::table* table = node.as_table();
+  if (table == nullptr) {
+    error = SettingsWhere(path, node.source()) + ": watch must be a table ([watch])";
+    return false;
+  }
+  for (const auto& [key, value] : *table) {
+    const std::string name(key.str());
+    const std::string where = SettingsWhere(path, key.source()) + ": " + name;
+    if (name == "JdItems" || name == "TmallItems") {
+      auto ids = IdList(value);
+      if (!ids) {
+        error = where + " must be a list of item ids ([\"100012043978\", ...])";
+        return false;
+      }
+      (name == "JdItems" ? out.jdItems : out.tmallItems) = std::move(*ids);
+    } else if (name == "Region") {
+      std::optional<int> row;
+      if (const auto* text = value.as_string()) row = RegionRowFromArgument(text->get());
+      if (const auto* number = value.as_integer()) {
+        row = RegionRowFromArgument(std::to_string(number->get()));
+      }
+      if (!row) {
+        error = where + " must be a province of the list (\"北京\" ... \"新疆\") or a row 1-31";
+        return false;
+      }
+      out.regionRow = row;
+    } else if (name == "IntervalMs") {
+      out.intervalMs = Bounded(value, 0, 86'400'000);
+      if (!out.intervalMs) {
+        error = where + " must be a number of milliseconds (0-86400000)";
+        return false;
+      }
+    } else if (name == "Threads") {
+      out.threads = Bounded(value, 1, 256);
+      if (!out.threads) {
+        error = where + " must be a thread count (1-256)";
+        return false;
+      }
+    } else if (name == "OpenBrowser" || name == "PlaySound" || name == "SendPush") {
+      if (!value.is_boolean()) {
+        error = where + " must be true or false";
+        return false;
+      }
+      const bool on = *value.value<bool>();
+      (name == "OpenBrowser" ? out.openBrowser
+                             : name == "PlaySound" ? out.playSound : out.sendPush) = on;
+    } else {
+      error = SettingsWhere(path, key.source()) + ": unknown key \"" + name +
+              "\" in [watch] (the push key is given with --sckey-file)";
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace veltrane
