@@ -37,7 +37,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
                "veltrane");
   app.get_formatter()->column_width(34);
 
-  std::optional<std::string> jd, tmall, region, interval, threads, sckey, sckeyFile, runFor;
+  std::optional<std::string> jd, tmall, region, interval, threads, sckey, sckeyFile, runFor,
+      alertPolicy;
   app.add_flag("--headless", o.headless, "run without a window; log lines go to standard output");
   app.add_flag("--demo", o.demo, "watch simulated shops on this machine (no network needed)");
   app.add_option("--settings", o.settingsFile, "settings file (TOML)")->type_name("FILE");
@@ -57,6 +58,10 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
          "--sckey-file", sckeyFile,
          "read the push key from the first line of a file (keeps it out of the process list)")
       ->type_name("FILE");
+  app.add_option("--alert-policy", alertPolicy,
+                 "every-check: alert at every check that finds an item; once-per-restock: "
+                 "again only after a check saw it gone")
+      ->type_name("POLICY");
   app.add_option("--run-for", runFor, "end the run after this many seconds (headless)")
       ->type_name("SECONDS");
 
@@ -121,6 +126,11 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     if (sckey->find_first_of("\r\n") != std::string::npos)
       return fail("--sckey: a key is one line");
     o.presets.pushKey = *sckey;
+  }
+  if (alertPolicy) {
+    o.alertPolicy = AlertPolicyFromName(*alertPolicy);
+    if (!o.alertPolicy)
+      return fail("--alert-policy " + *alertPolicy + ": not every-check or once-per-restock");
   }
   if (runFor) {
     char* end = nullptr;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "monitor/ControlPresets.h"
+#include "monitor/Settings.h"
 
 namespace veltrane {
 
@@ -13,6 +14,8 @@ struct AppOptions {
   bool demo = false;
   std::optional<std::string> settingsFile;
   std::optional<double> runForSeconds;
+  // Over the settings file's AlertPolicy.
+  std::optional<AlertPolicy> alertPolicy;
   ControlPresets presets;
 };
 

@@ -62,4 +62,21 @@ std::optional<int> RegionRowFromArgument(const std::string& text) {
   return row - 1;
 }
 
+ControlPresets OverlayPresets(const ControlPresets& base, const ControlPresets& over) {
+  ControlPresets out = base;
+  auto take = [](auto& to, const auto& from) {
+    if (from) to = from;
+  };
+  take(out.jdItems, over.jdItems);
+  take(out.tmallItems, over.tmallItems);
+  take(out.regionRow, over.regionRow);
+  take(out.intervalMs, over.intervalMs);
+  take(out.threads, over.threads);
+  take(out.openBrowser, over.openBrowser);
+  take(out.playSound, over.playSound);
+  take(out.sendPush, over.sendPush);
+  take(out.pushKey, over.pushKey);
+  return out;
+}
+
 }  // namespace veltrane

@@ -27,6 +27,9 @@ struct ControlPresets {
 void ApplyPresets(WindowModel& model, const ControlPresets& presets);
 void ApplyRegionPreset(WindowModel& model, const ControlPresets& presets);
 
+// Each value of `over`, and where it gives none, the value of `base`.
+[[nodiscard]] ControlPresets OverlayPresets(const ControlPresets& base, const ControlPresets& over);
+
 // Splits an id list given as one argument: ids separated by commas or line
 // breaks, spaces around them dropped, empty pieces dropped.
 [[nodiscard]] std::vector<std::string> SplitIdArgument(const std::string& text);

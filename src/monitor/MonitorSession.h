@@ -15,6 +15,7 @@
 #include "concurrency/WaitableEvent.h"
 #include "http/CancelToken.h"
 #include "http/TransportSettings.h"
+#include "monitor/AlertGate.h"
 #include "monitor/OncePerRun.h"
 #include "monitor/RegionTable.h"
 #include "monitor/Settings.h"
@@ -108,6 +109,8 @@ class MonitorSession {
   // Notices a run gives once (a sale that starts soon), and the state of the
   // shop services; both start afresh with each run.
   OncePerRun saleNotices;
+  // The alert policy's memory of each item, and the push limit.
+  AlertGate alertGate{settings.alertPolicy, settings.alertRemindMinutes};
   ShopHealth shopHealth{*this};
 
   // The threads a run starts, kept so that a new run can wait for the old

@@ -43,8 +43,9 @@ bool ReadChannel(const std::string& path, const toml::table& table, PushChannel&
   const std::string here = SettingsWhere(path, table.source());
   const toml::node* kindNode = table.get("Kind");
   if (kindNode == nullptr || !kindNode->is_string()) {
-    error = here + ": a [[push]] table needs Kind = \"dingtalk\", \"feishu\", \"bark\", "
-                   "\"ntfy\", \"telegram\" or \"webhook\"";
+    error = here +
+            ": a [[push]] table needs Kind = \"dingtalk\", \"feishu\", \"bark\", "
+            "\"ntfy\", \"telegram\" or \"webhook\"";
     return false;
   }
   const std::string kindName = *kindNode->value<std::string>();
@@ -52,8 +53,8 @@ bool ReadChannel(const std::string& path, const toml::table& table, PushChannel&
   for (const KindName& k : kKinds)
     if (kindName == k.name) kind = &k;
   if (kind == nullptr) {
-    error = SettingsWhere(path, kindNode->source()) + ": unknown push channel kind \"" +
-            kindName + "\"";
+    error = SettingsWhere(path, kindNode->source()) + ": unknown push channel kind \"" + kindName +
+            "\"";
     return false;
   }
   channel.kind = kind->kind;
@@ -135,12 +136,12 @@ std::string SettingsWhere(const std::string& path, const toml::source_region& so
   return "settings file " + path + ", line " + std::to_string(source.begin.line);
 }
 
-bool ReadPushTables(const std::string& path, const toml::node& node,
-                    std::vector<PushChannel>& out, std::string& error) {
+bool ReadPushTables(const std::string& path, const toml::node& node, std::vector<PushChannel>& out,
+                    std::string& error) {
   const toml::array* array = node.as_array();
   if (array == nullptr || !array->is_array_of_tables()) {
-    error = SettingsWhere(path, node.source()) +
-            ": push channels are [[push]] tables, one per channel";
+    error =
+        SettingsWhere(path, node.source()) + ": push channels are [[push]] tables, one per channel";
     return false;
   }
   for (const toml::node& element : *array) {
@@ -198,7 +199,8 @@ bool ReadWatchTable(const std::string& path, const toml::node& node, ControlPres
       }
       const bool on = *value.value<bool>();
       (name == "OpenBrowser" ? out.openBrowser
-                             : name == "PlaySound" ? out.playSound : out.sendPush) = on;
+       : name == "PlaySound" ? out.playSound
+                             : out.sendPush) = on;
     } else {
       error = SettingsWhere(path, key.source()) + ": unknown key \"" + name +
               "\" in [watch] (the push key is given with --sckey-file)";

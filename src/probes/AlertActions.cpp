@@ -8,14 +8,43 @@
 #include "monitor/MonitorSession.h"
 #include "monitor/WindowHandlers.h"
 #include "probes/AlertSound.h"
+#include "probes/PushChannels.h"
 #include "probes/ServiceFailure.h"
 #include "text/Encoding.h"
 #include "text/ResponseDecoding.h"
+#include "text/TimeUtilities.h"
 
 namespace veltrane {
 
+namespace {
+
+// The clock tests can set, unlike the steady one of waits.
+std::int64_t ClockMs() { return Now().time_since_epoch().count(); }
+
+// Both the push service and the channels, once the push limit lets them.
+void Push(MonitorSession& g, const std::string& pushTitle, const std::string& link) {
+  int held = 0;
+  if (!g.alertGate.TakePush(link, ClockMs(), held)) return;
+  std::string note;
+  if (held > 0) {
+    note = SysText("（此前一分钟内另有 ") + std::to_string(held) + SysText(" 次提醒未推送）");
+  }
+  const std::string key = g.window.EditText(Control::编辑框5);
+  // A user who pushes only through channels has no key; the service would
+  // refuse every push.
+  if (!key.empty() || g.settings.pushChannels.empty()) {
+    SendPushMessage(g, key, pushTitle, link, note);
+  }
+  SendToPushChannels(g, pushTitle, link, note);
+}
+
+}  // namespace
+
+void NoteNotBuyable(MonitorSession& g, const std::string& link) { g.alertGate.NotBuyable(link); }
+
 void AnnounceStock(MonitorSession& g, const std::string& logText, const std::string& pushTitle,
                    const std::string& link) {
+  if (!g.alertGate.Buyable(link, ClockMs())) return;
   WriteLog(g, logText);
   // The browser opens once per run: finds by workers that were already
   // under way when the first one ended the run still log and push.
@@ -28,19 +57,19 @@ void AnnounceStock(MonitorSession& g, const std::string& logText, const std::str
     g.runStopped.Set();
   }
   if (g.window.IsChecked(Control::选择框2)) PlayAlertSound(g);
-  if (g.window.IsChecked(Control::选择框3))
-    SendPushMessage(g, g.window.EditText(Control::编辑框5), pushTitle, link);
+  g.window.ShowDesktopNotification(pushTitle, link);
+  if (g.window.IsChecked(Control::选择框3)) Push(g, pushTitle, link);
 }
 
 void PlayAlertSound(MonitorSession& g) { g.window.PlayWav(AlertSoundWav()); }
 
 void SendPushMessage(MonitorSession& g, const std::string& key, const std::string& pushTitle,
-                     const std::string& link) {
+                     const std::string& link, const std::string& note) {
   static const std::string kLinkCaption = SysText("购买链接：");
   const std::string url =
       g.settings.pushServiceHost + "/" + PercentEncode(Utf8FromGbk(key)) + ".send";
   const std::string body = "text=" + FormEncode(Utf8FromGbk(pushTitle)) +
-                           "&desp=" + FormEncode(Utf8FromGbk(kLinkCaption + link));
+                           "&desp=" + FormEncode(Utf8FromGbk(kLinkCaption + link + note));
   RequestOutcome outcome;
   // No redirect is followed: the address and the Referer carry the key, and
   // a redirect would hand both (and, for 307, the message) to another host.

@@ -7,22 +7,29 @@ namespace veltrane {
 class MonitorSession;
 
 // The alert sequence of a probe that found an item that can be bought, on the
-// probe's worker thread: the log line, then, as the option boxes say at this
-// moment, the item page in the browser with the end of the run (the first
-// such alert of a run only), the alert sound, and the push message. Texts are system text. Nothing
-// is reported: a step that fails leaves the others to run.
+// probe's worker thread, when the alert policy lets the item alert: the log
+// line, then, as the option boxes say at this moment, the item page in the
+// browser with the end of the run (the first such alert of a run only), the
+// alert sound, a desktop notification, and the push message to the push
+// service and every push channel (at most once a minute per item; the next
+// push that goes says how many were held back). Texts are system text.
+// Nothing is reported: a step that fails leaves the others to run.
 void AnnounceStock(MonitorSession& session, const std::string& logText,
                    const std::string& pushTitle, const std::string& link);
+
+// A check saw the item of `link` not buyable, so that under the
+// once-per-restock policy its next find alerts again.
+void NoteNotBuyable(MonitorSession& session, const std::string& link);
 
 // Starts one playback of the alert sound; does not wait for it to end.
 void PlayAlertSound(MonitorSession& session);
 
-// Posts the push message "text" = title, "desp" = "购买链接：" + link to the
-// push service under the user's key. The fields go as a UTF-8 form and the
+// Posts the push message "text" = title, "desp" = "购买链接：" + link + note
+// to the push service under the user's key. The fields go as a UTF-8 form and the
 // key as one path segment, so a title holding "&" or "=" arrives whole.
 // A push that fails (no answer, a status other than 2xx, or an answer whose
 // "code" is not 0) is logged as "微信推送失败（reason）"; the key never is.
 void SendPushMessage(MonitorSession& session, const std::string& key, const std::string& pushTitle,
-                     const std::string& link);
+                     const std::string& link, const std::string& note = {});
 
 }  // namespace veltrane

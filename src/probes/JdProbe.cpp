@@ -44,6 +44,7 @@ void ProbeJdItem(MonitorSession& g, int index) {
   const Settings& settings = g.settings;
   ShopHealth& health = g.shopHealth;
   const std::string itemId = g.jdItems[static_cast<std::size_t>(index) - 1];
+  const std::string link = settings.jdItemHost + "/" + PercentEncode(itemId) + ".html";
   JsonDocument document;
 
   std::string headers;
@@ -64,7 +65,10 @@ void ProbeJdItem(MonitorSession& g, int index) {
   const std::string name = JdItemNameFromTitle(title);
   if (name.empty()) return PauseAfterCheck(g);
   static const std::string kOffShelf = SysText("已下柜");
-  if (Contains(page, kOffShelf)) return PauseAfterCheck(g);
+  if (Contains(page, kOffShelf)) {
+    NoteNotBuyable(g, link);
+    return PauseAfterCheck(g);
+  }
 
   const auto jsonLimit = static_cast<std::size_t>(settings.jsonAnswerMaxBytes);
   // A failed check leaves the seller id empty; the stock service is still
@@ -99,7 +103,10 @@ void ProbeJdItem(MonitorSession& g, int index) {
   health.jdStock.Answered();
   const std::string stockText = document.GetText("stock.stockDesc");
   const std::string price = document.GetText("stock.jdPrice.p");
-  if (price == "-1") return PauseAfterCheck(g);
+  if (price == "-1") {
+    NoteNotBuyable(g, link);
+    return PauseAfterCheck(g);
+  }
   const std::string shipper = TextBetween(document.GetText("stock.serviceInfo"), "red'>", "<");
 
   static const std::string kInStock = SysText("有货");
@@ -108,11 +115,12 @@ void ProbeJdItem(MonitorSession& g, int index) {
     static const std::string kShipper = SysText("\r\n配送方式：");
     static const std::string kLink = SysText("\r\n购买链接：");
     static const std::string kStock = SysText("\r\n库存情况：");
-    const std::string link = settings.jdItemHost + "/" + PercentEncode(itemId) + ".html";
     AnnounceStock(g,
                   kHead + LogField(name) + kShipper + LogField(shipper) + kLink + link + kStock +
                       LogField(stockText),
                   name, link);
+  } else if (!Contains(stockText, kInStock)) {
+    NoteNotBuyable(g, link);
   }
   PauseAfterCheck(g);
 }

@@ -77,6 +77,7 @@ void ProbeTmallItem(MonitorSession& g, int index) {
 
   if (startTime > kScheduledSaleInstant) {
     const std::int64_t untilStart = startTime - TextToInt64(UnixTimestampText());
+    if (untilStart > 0) NoteNotBuyable(g, link);
     if (untilStart > kSaleStartWindowMs) return PauseAfterCheck(g);
     if (untilStart > 0) {
       // The sale is announced once per run, then asked about again without
@@ -93,10 +94,13 @@ void ProbeTmallItem(MonitorSession& g, int index) {
     }
     // A sale that has begun is an ordinary item: the quantity decides.
   }
-  if (TextToInt(quantity) > kQuantityThreshold && AlertsAllowed(g)) {
+  const bool buyable = TextToInt(quantity) > kQuantityThreshold;
+  if (buyable && AlertsAllowed(g)) {
     static const std::string kShipper = SysText("\r\n配送方式：天猫\r\n购买链接：");
     AnnounceStock(g, kHead + LogField(title) + kShipper + link + kStock + LogField(quantity), title,
                   link);
+  } else if (!buyable) {
+    NoteNotBuyable(g, link);
   }
   PauseAfterCheck(g);
 }

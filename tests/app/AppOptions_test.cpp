@@ -62,6 +62,13 @@ TEST(AppOptions, PushKeyFromAFile) {
   EXPECT_FALSE(Parse({"--sckey", "a", "--sckey-file", path.c_str()}).run);
 }
 
+TEST(AppOptions, AlertPolicyByName) {
+  EXPECT_FALSE(Parse({}).options.alertPolicy) << "the settings file decides";
+  EXPECT_EQ(Parse({"--alert-policy", "once-per-restock"}).options.alertPolicy,
+            AlertPolicy::kOncePerRestock);
+  EXPECT_EQ(Parse({"--alert-policy=every-check"}).options.alertPolicy, AlertPolicy::kEveryCheck);
+}
+
 TEST(AppOptions, RegionByRowNumber) {
   EXPECT_EQ(Parse({"--region", "1"}).options.presets.regionRow, 0);
   EXPECT_EQ(Parse({"--region", "31"}).options.presets.regionRow, 30);
@@ -79,6 +86,7 @@ TEST(AppOptions, BadValuesGiveAClearMessageAndExitCode2) {
       {{"--region", "32"}, "--region 32"},     {{"--region", "Atlantis"}, "--region Atlantis"},
       {{"--run-for", "0"}, "--run-for 0"},     {{"--run-for", "soon"}, "--run-for soon"},
       {{"--sckey", "a\nb"}, "--sckey"},        {{"--frobnicate"}, "frobnicate"},
+      {{"--alert-policy", "often"}, "--alert-policy often"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.messagePart);

@@ -100,6 +100,37 @@ TEST_F(ProgramRun, BrowserAlertOpensTheItemAndEndsTheProgram) {
   EXPECT_EQ(Opened(), base + "/42.html\n");
 }
 
+// A service's run: everything it watches comes from the settings file,
+// and an option still beats the file.
+TEST_F(ProgramRun, AWatchTableIsWatchedWithoutOptions) {
+  ShopSimulator shop;
+  JdItemState item;
+  item.name = "服务监视";
+  shop.SetJdItem("43", item);
+  shop.SetJdItem("44", item);
+  ASSERT_TRUE(shop.Start());
+  const std::string base = shop.BaseUrl();
+  const std::string settings = WriteSettings(
+      "JdItemHost = \"" + base + "\"\nJdChatHost = \"" + base + "\"\nJdStockHost = \"" + base +
+      "\"\nTmallMobileItemHost = \"" + base + "\"\nTmallItemHost = \"" + base +
+      "\"\n\n[watch]\nJdItems = [\"43\", \"44\"]\nRegion = \"上海\"\nIntervalMs = 100\n"
+      "Threads = 2\nPlaySound = false\n");
+  ChildProcess program({VELTRANE_BINARY, "--headless", "--settings", settings, "--threads", "1",
+                        "--run-for", "1.5"},
+                       Env());
+  ASSERT_TRUE(program.Started());
+  EXPECT_EQ(program.Wait(std::chrono::seconds(30)), 0) << program.Output();
+  std::size_t checks43 = 0, checks44 = 0, shanghai = 0;
+  for (const RecordedRequest& r : shop.RequestsTo("/stock")) {
+    checks43 += r.query.find("skuId=43&") != std::string::npos;
+    checks44 += r.query.find("skuId=44&") != std::string::npos;
+    shanghai += r.query.find("area=2_") != std::string::npos;
+  }
+  EXPECT_GE(checks43, 2u) << program.Output();
+  EXPECT_GE(checks44, 2u);
+  EXPECT_EQ(shanghai, checks43 + checks44) << "the region of the file";
+}
+
 TEST_F(ProgramRun, BadSettingsAndOptionsEndWithExitCode2) {
   const std::string settings =
       WriteSettings("JdItemHost = \"http://127.0.0.1:1\"\nJdStokHost = \"x\"\n");
@@ -108,6 +139,12 @@ TEST_F(ProgramRun, BadSettingsAndOptionsEndWithExitCode2) {
   EXPECT_TRUE(Has(misspelt.Output(), "line 2: unknown key \"JdStokHost\"")) << misspelt.Output();
   ChildProcess badThreads({VELTRANE_BINARY, "--headless", "--threads", "lots"}, Env());
   EXPECT_EQ(badThreads.Wait(std::chrono::seconds(10)), 2);
+  const std::string badChannel =
+      WriteSettings("[[push]]\nKind = \"webhook\"\nUrl = \"ftp://example.invalid/\"\n");
+  ChildProcess channel({VELTRANE_BINARY, "--headless", "--settings", badChannel}, Env());
+  EXPECT_EQ(channel.Wait(std::chrono::seconds(10)), 2);
+  EXPECT_TRUE(Has(channel.Output(), "settings.toml, line 3: Url must start with http://"))
+      << channel.Output();
 }
 
 // Every shop answer and the promotion lookup trickle in, one byte a second.

@@ -242,8 +242,12 @@ TEST_F(ProbeRules, AFailedPushIsNamedWithoutTheKey) {
        "微信推送失败（返回代码 40001）"},
       {"code as text is no number", 0, "{\"code\":\"x\"}", ""},
   };
+  // Each case a minute after the last, so that the push limit lets it go.
+  DateTime clock = Now();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    clock += std::chrono::minutes(1);
+    SetClockForTesting(clock);
     shop.ClearFaults();
     shop.ClearPushPosts();
     if (c.status != 0) Fault("/SCTsecretKEY.send", ShopFaultKind::kHttpError, c.status);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "../monitor/MonitorFixture.h"
 #include "http/TransportSettings.h"
 #include "probes/Probes.h"
@@ -19,11 +21,13 @@ struct RunningShop {
     started = shop.Start(options);
   }
   // Every host at the shop; over TLS, its test CA trusted beside the system's.
-  [[nodiscard]] Settings HostSettings() const {
+  // `adjust` changes what else a test needs.
+  [[nodiscard]] Settings HostSettings(const std::function<void(Settings&)>& adjust = {}) const {
     Settings s;
     s.jdItemHost = s.jdChatHost = s.jdStockHost = shop.BaseUrl();
     s.tmallMobileItemHost = s.tmallItemHost = s.pushServiceHost = shop.BaseUrl();
     if (tls) s.caFile = shop.CaFile();
+    if (adjust) adjust(s);
     return s;
   }
   ShopSimulator shop;
@@ -34,8 +38,8 @@ struct RunningShop {
 // Every host at the simulator; pause 0, two workers, no alert action ticked.
 class ShopRunFixture : public RunningShop, public MonitorFixture {
  public:
-  explicit ShopRunFixture(bool tls)
-      : RunningShop(tls), MonitorFixture(HostSettings(), StockProbeRoutines()) {
+  explicit ShopRunFixture(bool tls, const std::function<void(Settings&)>& adjust = {})
+      : RunningShop(tls), MonitorFixture(HostSettings(adjust), StockProbeRoutines()) {
     SetText(Control::编辑框3, "0");
     SetText(Control::编辑框4, "2");
     model.SetChecked(Control::选择框1, false);

@@ -1,0 +1,114 @@
+// Whole runs against the shop simulator: an item that stays buyable alerts
+// once per restock when the user chose so, and pushes of one item are a
+// minute apart whatever the policy, the next one counting those held back.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "ShopRunFixture.h"
+#include "text/TimeUtilities.h"
+
+namespace veltrane {
+namespace {
+
+class OncePerRestock : public testing::ShopRunFixture {
+ public:
+  OncePerRestock()
+      : ShopRunFixture(false, [](Settings& s) { s.alertPolicy = AlertPolicy::kOncePerRestock; }) {}
+};
+
+TEST_F(OncePerRestock, AnItemAlertsWhenItComesBackNotWhileItStays) {
+  ASSERT_TRUE(started);
+  JdItemState item;
+  item.name = "补货提醒";
+  item.inStock = true;
+  shop.SetJdItem("61", item);
+  TmallItemState tmall;
+  tmall.title = "天猫补货";
+  tmall.quantity = 9;
+  shop.SetTmallItem("62", tmall);
+  Watch("61", "62");
+  ASSERT_TRUE(WaitForRequests("/stock", 10)) << "checked again and again";
+  ASSERT_TRUE(WaitForRequests("/item.htm", 10));
+  EXPECT_EQ(CountLog("京东："), 1u);
+  EXPECT_EQ(CountLog("天猫："), 1u);
+
+  // Gone, then back: a second alert each.
+  item.inStock = false;
+  shop.SetJdItem("61", item);
+  tmall.quantity = 0;
+  shop.SetTmallItem("62", tmall);
+  shop.ClearRequests();
+  ASSERT_TRUE(WaitForRequests("/stock", 3));
+  ASSERT_TRUE(WaitForRequests("/item.htm", 3));
+  item.inStock = true;
+  shop.SetJdItem("61", item);
+  tmall.quantity = 9;
+  shop.SetTmallItem("62", tmall);
+  ASSERT_TRUE(WaitForLog("京东：", 2));
+  ASSERT_TRUE(WaitForLog("天猫：", 2));
+  shop.ClearRequests();
+  ASSERT_TRUE(WaitForRequests("/stock", 5));
+  ASSERT_TRUE(WaitForRequests("/item.htm", 5));
+  EXPECT_EQ(CountLog("京东："), 2u);
+  EXPECT_EQ(CountLog("天猫："), 2u);
+
+  // A failing check says nothing about the stock: no new alert after it.
+  shop.ClearRequests();
+  FaultScope scope;
+  scope.pathPrefix = "/stock";
+  ShopFault fault;
+  fault.kind = ShopFaultKind::kHttpError;
+  fault.status = 503;
+  shop.SetFault(scope, fault);
+  ASSERT_TRUE(WaitForRequests("/stock", 3));
+  shop.ClearFaults();
+  shop.ClearRequests();
+  ASSERT_TRUE(WaitForRequests("/stock", 5));
+  EXPECT_EQ(CountLog("京东："), 2u);
+}
+
+class PushLimit : public testing::ShopRunFixture {
+ public:
+  PushLimit() : ShopRunFixture(false) {}
+  ~PushLimit() override {
+    ClickToStopIfRunning();
+    SetClockForTesting(std::nullopt);
+  }
+};
+
+TEST_F(PushLimit, PushesOfAnItemAreAMinuteApartAndSayHowManyWereHeld) {
+  ASSERT_TRUE(started);
+  DateTime clock = Now();
+  SetClockForTesting(clock);
+  JdItemState item;
+  item.name = "推送限速";
+  item.inStock = true;
+  shop.SetJdItem("71", item);
+  model.SetChecked(Control::选择框3, true);
+  SetText(Control::编辑框5, "SCTlimit");
+  SetText(Control::编辑框4, "1");
+  Watch("71", "");
+  ASSERT_TRUE(WaitForLog("京东：", 5)) << "every check still alerts in the log";
+  EXPECT_EQ(shop.PushPosts().size(), 1u) << "one push within the minute";
+  EXPECT_EQ(shop.PushPosts()[0].desp, "购买链接：" + shop.BaseUrl() + "/71.html")
+      << "the first push reads as before";
+
+  SetClockForTesting(clock + std::chrono::minutes(1));
+  for (int i = 0; i < 2000 && shop.PushPosts().size() < 2; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ClickToStop();
+  const auto posts = shop.PushPosts();
+  ASSERT_EQ(posts.size(), 2u);
+  std::string desp = posts[1].desp;
+  std::replace(desp.begin(), desp.end(), '+', ' ');
+  const std::string head = "购买链接：" + shop.BaseUrl() + "/71.html（此前一分钟内另有 ";
+  ASSERT_EQ(desp.rfind(head, 0), 0u) << desp;
+  const std::string count = desp.substr(head.size(), desp.find(' ', head.size()) - head.size());
+  EXPECT_GE(std::stoi(count), 4) << "at least the alerts logged before the minute passed";
+  EXPECT_EQ(desp.substr(head.size() + count.size()), " 次提醒未推送）");
+}
+
+}  // namespace
+}  // namespace veltrane
