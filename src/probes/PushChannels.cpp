@@ -1,15 +1,77 @@
 #include "probes/PushChannels.h"
 
+#include "http/WebRequest.h"
+#include "monitor/EventLog.h"
 #include "monitor/MonitorSession.h"
+#include "probes/ChannelAnswers.h"
+#include "probes/ChannelRequests.h"
+#include "probes/ServiceFailure.h"
+#include "text/Encoding.h"
 
 namespace veltrane {
+namespace {
 
-void SendToPushChannels(MonitorSession& session, const std::string& pushTitle,
-                        const std::string& link, const std::string& note) {
-  (void)session;
-  (void)pushTitle;
-  (void)link;
-  (void)note;
+using Kind = PushChannel::Kind;
+
+std::string ChannelName(Kind kind) {
+  switch (kind) {
+    case Kind::kDingTalk:
+      return SysText("钉钉");
+    case Kind::kFeishu:
+      return SysText("飞书");
+    case Kind::kBark:
+      return "Bark";
+    case Kind::kNtfy:
+      return "ntfy";
+    case Kind::kTelegram:
+      return "Telegram";
+    case Kind::kWebhook:
+      break;
+  }
+  return "Webhook";
+}
+
+// The reason the channel did not take the message (system text), or empty.
+std::string SendToChannel(MonitorSession& g, const PushChannel& channel,
+                          const PushMessage& message) {
+  // Each channel signs with the time it is sent at: one that waits for a
+  // slow channel before it must not carry a stale timestamp.
+  const std::optional<ChannelRequest> request = BuildChannelRequest(channel, message, Now());
+  if (!request) return SysText("签名失败");
+  RequestOutcome outcome;
+  // No redirect is followed: the address carries the channel's secrets, and
+  // a redirect would hand it (and, for 307, the message) to another host.
+  // Without the default headers the address goes into no Referer either.
+  const std::string answer = WebRequest(
+      request->url, {.method = 1,
+                     .bodyText = request->body,
+                     .headers = request->headers,
+                     .noRedirect = true,
+                     .addDefaultHeaders = false,
+                     .outcome = &outcome,
+                     .cancel = &g.runCancel,
+                     .maxBodyBytes = static_cast<std::size_t>(g.settings.pushAnswerMaxBytes),
+                     .transport = &g.transport});
+  if (!outcome.Succeeded()) return FailureReason(outcome);
+  return ChannelRefusal(channel.kind, answer);
+}
+
+}  // namespace
+
+void SendToPushChannels(MonitorSession& g, const std::string& pushTitle, const std::string& link,
+                        const std::string& note) {
+  if (g.settings.pushChannels.empty()) return;
+  static const std::string kLinkCaption = SysText("购买链接：");
+  const PushMessage message{Utf8FromGbk(pushTitle), Utf8FromGbk(kLinkCaption + link + note),
+                            Utf8FromGbk(link), Utf8FromGbk(note)};
+  for (const PushChannel& channel : g.settings.pushChannels) {
+    const std::string reason = SendToChannel(g, channel, message);
+    if (!reason.empty()) {
+      // The name and the program's own reason only: the address, the
+      // secrets and the answer's text stay out of the log.
+      WriteLog(g, ChannelName(channel.kind) + SysText("推送失败（") + reason + SysText("）"));
+    }
+  }
 }
 
 }  // namespace veltrane

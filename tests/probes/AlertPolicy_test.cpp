@@ -71,7 +71,15 @@ TEST_F(OncePerRestock, AnItemAlertsWhenItComesBackNotWhileItStays) {
 
 class PushLimit : public testing::ShopRunFixture {
  public:
-  PushLimit() : ShopRunFixture(false) {}
+  // The push service and one channel: the limit holds for both.
+  PushLimit()
+      : ShopRunFixture(false, [this](Settings& s) {
+          PushChannel hook;
+          hook.kind = PushChannel::Kind::kWebhook;
+          hook.url = shop.BaseUrl() + "/hook/limit";
+          s.pushChannels.push_back(hook);
+        }) {}
+  std::vector<RecordedRequest> HookPosts() { return shop.RequestsTo("/hook/limit"); }
   ~PushLimit() override {
     ClickToStopIfRunning();
     SetClockForTesting(std::nullopt);
@@ -94,6 +102,7 @@ TEST_F(PushLimit, PushesOfAnItemAreAMinuteApartAndSayHowManyWereHeld) {
   EXPECT_EQ(shop.PushPosts().size(), 1u) << "one push within the minute";
   EXPECT_EQ(shop.PushPosts()[0].desp, "购买链接：" + shop.BaseUrl() + "/71.html")
       << "the first push reads as before";
+  EXPECT_EQ(HookPosts().size(), 1u);
 
   SetClockForTesting(clock + std::chrono::minutes(1));
   for (int i = 0; i < 2000 && shop.PushPosts().size() < 2; ++i)
@@ -108,6 +117,11 @@ TEST_F(PushLimit, PushesOfAnItemAreAMinuteApartAndSayHowManyWereHeld) {
   const std::string count = desp.substr(head.size(), desp.find(' ', head.size()) - head.size());
   EXPECT_GE(std::stoi(count), 4) << "at least the alerts logged before the minute passed";
   EXPECT_EQ(desp.substr(head.size() + count.size()), " 次提醒未推送）");
+  const auto hooks = HookPosts();
+  ASSERT_EQ(hooks.size(), 2u);
+  EXPECT_NE(hooks[1].body.find("\"note\":\"（此前一分钟内另有 " + count + " 次提醒未推送）\""),
+            std::string::npos)
+      << hooks[1].body;
 }
 
 }  // namespace

@@ -140,6 +140,19 @@ void AdminEndpoints::Handle(ShopState& state, const RecordedRequest& request,
     }
     if (parsed.has_param("link")) state.SetPromoLink(parsed.get_param_value("link"));
     if (!parsed.body.empty()) state.SetPromoBody(parsed.body);
+  } else if (path == "/admin/hook") {
+    HookAnswer answer;
+    long long status = 0;
+    if (ReadNumber(parsed, "status", status, failure)) {
+      if (status < 100 || status > 599) failure = "status out of range";
+      answer.status = static_cast<int>(status);
+    }
+    ReadText(parsed, "type", answer.contentType);
+    if (!parsed.body.empty()) answer.body = parsed.body;
+    std::string prefix = "/hook/";
+    ReadText(parsed, "path", prefix);
+    if (!prefix.starts_with("/hook/")) failure = "path must start with /hook/";
+    if (failure.empty()) state.SetHookAnswer(prefix, answer);
   } else if (path == "/admin/reset") {
     state.Reset();
   } else {

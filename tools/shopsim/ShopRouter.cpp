@@ -147,6 +147,8 @@ void ShopRouter::Route(const RecordedRequest& request, const httplib::Request& p
   const std::string& path = request.path;
   if (path == "/echo" || path.starts_with("/echo/")) {
     TestEndpoints::Echo(request, parsed, response);
+  } else if (path.starts_with("/hook/") && request.method == "POST") {
+    Hook(request, response);
   } else if (path.ends_with(".send")) {
     if (request.method != "POST") {
       response.status = 405;
@@ -268,6 +270,12 @@ void ShopRouter::Push(const RecordedRequest& request, httplib::Response& respons
   post.headers = request.headers;
   state_.AddPush(std::move(post));
   response.set_content(state_.PushAnswer(), "application/json");
+}
+
+void ShopRouter::Hook(const RecordedRequest& request, httplib::Response& response) {
+  const HookAnswer answer = state_.HookAnswerFor(request.path);
+  response.status = answer.status;
+  response.set_content(answer.body, answer.contentType);
 }
 
 void ShopRouter::Promo(const RecordedRequest& request, httplib::Response& response) {

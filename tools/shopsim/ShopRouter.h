@@ -35,6 +35,7 @@ class ShopRouter {
                ConnectionStream& connection);
   void Push(const RecordedRequest& request, httplib::Response& response);
   void Promo(const RecordedRequest& request, httplib::Response& response);
+  void Hook(const RecordedRequest& request, httplib::Response& response);
 
   ShopState& state_;
   StopSignal& stop_;

@@ -100,6 +100,11 @@ void ShopSimulator::SetPromoBody(const std::string& body) { state_->SetPromoBody
 
 void ShopSimulator::SetPushAnswer(const std::string& body) { state_->SetPushAnswer(body); }
 
+void ShopSimulator::SetHookAnswer(int status, std::string body, std::string contentType,
+                                  std::string pathPrefix) {
+  state_->SetHookAnswer(pathPrefix, {status, std::move(body), std::move(contentType)});
+}
+
 void ShopSimulator::SetProxyCredentials(const std::string& user, const std::string& password) {
   state_->SetProxyLogin(user, password);
 }

@@ -15,6 +15,7 @@
 //   SetFault(scope, fault), ClearFault(scope), ClearFaults(), SetLatency(ms)
 //   SetPromoAccount(pin, ticket), SetPromoLink(url), SetPromoBody(bytes)
 //   SetPushAnswer(body)      what the push service answers (empty: its usual success)
+//   SetHookAnswer(status, body, contentType, pathPrefix)   what the /hook/ endpoints answer
 //   SetProxyCredentials(user, password)
 //   Requests(), RequestsTo(prefix), ClearRequests(), PushPosts(), ClearPushPosts()
 //   Reset()                  forget items, faults, latency, promo, records
@@ -41,6 +42,11 @@
 //                                quantity 0. utf8Page: UTF-8, named in Content-Type only.
 //   POST /KEY.send               push service; recorded in PushPosts(); answers
 //                                {"code":0,"message":"","data":{"errno":0}} or SetPushAnswer's
+//   POST /hook/...               push channels (robots, Bark, ntfy, Telegram, webhooks): recorded
+//                                like every request (headers and body as sent) and answered
+//                                with the SetHookAnswer of the longest matching prefix, else
+//                                200 {"errcode":0,"code":0,"ok":true} (application/json).
+//                                Comes before the ".send" rule; other methods route as before.
 //   GET  /promo                  promotion lookup. Needs the Cookie fields
 //                                client_type=android;app_id=161;login_mode=2;jxjpin=PIN;tgt=TICKET;
 //                                qwd_chn=99;qwd_schn=1 (in this order; PIN and TICKET as set by
@@ -58,6 +64,8 @@
 //           redirect (status, location) trickle (one byte every MS) padded (body up to N bytes)
 //   POST /admin/clear-faults, POST /admin/latency?ms=N, POST /admin/reset
 //   POST /admin/promo?link=URL&pin=PIN&ticket=T   or with a body: answer exactly that body
+//   POST /admin/hook?path=PREFIX&status=N&type=CT  the body, when given, is the answer of POSTs
+//                     under PREFIX (default /hook/); status default 200, type application/json
 //   GET  /admin/requests, GET /admin/pushes   plain-text listings
 // Test endpoints for the HTTP client (recorded):
 //   ANY  /echo[/...][?format=json]   a report of the request: "method: M", "target: T",
@@ -146,6 +154,11 @@ class ShopSimulator {
   void SetPromoBody(const std::string& body);
 
   void SetPushAnswer(const std::string& body);
+
+  // What POSTs to paths under pathPrefix (which should start with "/hook/")
+  // are answered with; the longest prefix set wins. Reset forgets them all.
+  void SetHookAnswer(int status, std::string body, std::string contentType = "application/json",
+                     std::string pathPrefix = "/hook/");
 
   void SetProxyCredentials(const std::string& user, const std::string& password);
 

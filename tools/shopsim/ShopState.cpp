@@ -87,6 +87,24 @@ std::string ShopState::PushAnswer() const {
   return pushAnswer_;
 }
 
+void ShopState::SetHookAnswer(const std::string& pathPrefix, const HookAnswer& answer) {
+  std::lock_guard lock(mutex_);
+  hookAnswers_[pathPrefix] = answer;
+}
+
+HookAnswer ShopState::HookAnswerFor(std::string_view path) const {
+  std::lock_guard lock(mutex_);
+  const HookAnswer* best = nullptr;
+  std::size_t bestLength = 0;
+  for (const auto& [prefix, answer] : hookAnswers_) {
+    if (path.starts_with(prefix) && (best == nullptr || prefix.size() > bestLength)) {
+      best = &answer;
+      bestLength = prefix.size();
+    }
+  }
+  return best != nullptr ? *best : HookAnswer{};
+}
+
 void ShopState::SetPromoBody(const std::string& body) {
   std::lock_guard lock(mutex_);
   promo_.body = body;
@@ -154,6 +172,7 @@ void ShopState::Reset() {
   latency_ = std::chrono::milliseconds{0};
   promo_ = {};
   pushAnswer_.clear();
+  hookAnswers_.clear();
   proxy_ = {};
   requests_.clear();
   pushes_.clear();

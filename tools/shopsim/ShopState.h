@@ -55,6 +55,12 @@ class ShopState {
   void SetPushAnswer(const std::string& body);
   [[nodiscard]] std::string PushAnswer() const;
 
+  // Hook answers by path prefix: the longest prefix that starts the path
+  // wins; one set again for the same prefix replaces it. Without any match,
+  // HookAnswer's defaults.
+  void SetHookAnswer(const std::string& pathPrefix, const HookAnswer& answer);
+  [[nodiscard]] HookAnswer HookAnswerFor(std::string_view path) const;
+
   void SetProxyLogin(const std::string& user, const std::string& password);
   [[nodiscard]] ProxyLogin Proxy() const;
 
@@ -89,6 +95,7 @@ class ShopState {
   std::chrono::milliseconds latency_{0};
   PromoSettings promo_;
   std::string pushAnswer_;
+  std::map<std::string, HookAnswer> hookAnswers_;  // by path prefix
   ProxyLogin proxy_;
   std::deque<RecordedRequest> requests_;
   std::uint64_t sequence_ = 0;

@@ -89,6 +89,14 @@ struct FaultScope {
 
 using HeaderList = std::vector<std::pair<std::string, std::string>>;
 
+// What a POST to a /hook/ path (a push channel's webhook) is answered with.
+struct HookAnswer {
+  int status = 200;
+  // Taken by every channel kind that reads its answer but Bark, which wants "code":200.
+  std::string body = R"({"errcode":0,"code":0,"ok":true})";
+  std::string contentType = "application/json";
+};
+
 // One request as it arrived. Texts are the bytes on the wire, not decoded.
 struct RecordedRequest {
   std::uint64_t sequence = 0;  // 1, 2, 3… in arrival order over the simulator's life
