@@ -7,7 +7,8 @@ namespace veltrane {
 
 // Whether this program start holds a secret in memory, or may come to: the
 // window (the push key can be typed at any time), a push key given on the
-// command line or in a file, or the promotion account values.
+// command line or in a file, the promotion account values, or push
+// channels (their addresses and tokens).
 [[nodiscard]] bool HoldsSecrets(const AppOptions& options, const Settings& settings);
 
 // Makes the process non-dumpable: no core file, and no other process of the

@@ -12,14 +12,16 @@ TEST(SecretProtection, WhoHoldsSecrets) {
     bool headless;
     const char* pushKey;  // nullptr: none given
     const char* pin;
+    bool channel;  // one push channel in the settings
     bool holds;
   };
   const Case cases[] = {
-      {"window, nothing given", false, nullptr, "", true},
-      {"headless, nothing given", true, nullptr, "", false},
-      {"headless, empty key", true, "", "", false},
-      {"headless with a key", true, "SCT1", "", true},
-      {"headless with a promotion account", true, nullptr, "pin", true},
+      {"window, nothing given", false, nullptr, "", false, true},
+      {"headless, nothing given", true, nullptr, "", false, false},
+      {"headless, empty key", true, "", "", false, false},
+      {"headless with a key", true, "SCT1", "", false, true},
+      {"headless with a promotion account", true, nullptr, "pin", false, true},
+      {"headless with a push channel", true, nullptr, "", true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -28,6 +30,7 @@ TEST(SecretProtection, WhoHoldsSecrets) {
     if (c.pushKey != nullptr) options.presets.pushKey = c.pushKey;
     Settings settings;
     settings.promoAccountPin = c.pin;
+    if (c.channel) settings.pushChannels.emplace_back();
     EXPECT_EQ(HoldsSecrets(options, settings), c.holds);
   }
 }
