@@ -3,7 +3,9 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <memory>
 #include <utility>
+#include <vector>
 
 #include "json/JsonScript.h"
 #include "json/ScriptLiteral.h"
@@ -99,6 +101,64 @@ std::optional<std::int64_t> WholeNumber(std::string_view text) {
   return TextToInt64(number);
 }
 
+// Engines whose uses left nothing in them but the value, kept on the thread
+// that made them for its next object: making an engine and loading its
+// script costs more than most whole checks. A thread keeps at most two; one
+// object at a time is the common case.
+class EngineShelf {
+ public:
+  static constexpr size_t kMostEngines = 2;
+
+  ~EngineShelf() { alive_ = false; }
+
+  // Null when the shelf is empty, or gone at the end of the thread.
+  static std::unique_ptr<ScriptEngine> Take() {
+    if (!alive_) return nullptr;
+    auto& engines = Shelf().engines_;
+    if (engines.empty()) return nullptr;
+    std::unique_ptr<ScriptEngine> engine = std::move(engines.back());
+    engines.pop_back();
+    return engine;
+  }
+  // Keeps the engine when there is room; else it is destroyed.
+  static void Put(std::unique_ptr<ScriptEngine> engine) {
+    if (!alive_) return;
+    auto& engines = Shelf().engines_;
+    if (engines.size() < kMostEngines) engines.push_back(std::move(engine));
+  }
+  static size_t Count() { return alive_ ? Shelf().engines_.size() : 0; }
+
+ private:
+  static EngineShelf& Shelf() {
+    thread_local EngineShelf shelf;
+    return shelf;
+  }
+  // Plain data, so that it still reads false after the shelf of an ending
+  // thread is gone and an object destroyed later finds no shelf.
+  static thread_local bool alive_;
+  std::vector<std::unique_ptr<ScriptEngine>> engines_;
+};
+
+thread_local bool EngineShelf::alive_ = true;
+
+// Deletes an engine when the last object lets go of it, or puts it back on
+// the shelf when nothing but Parse and reads ran in it: those change only
+// the value, which goes back to the empty object here, so the next user
+// finds the engine as a new one would be. Anything else (a write, which can
+// reach the built-in objects through their members, a caller's own code,
+// the engine handed out) may leave state behind, and such an engine is
+// never used again.
+struct EngineReturn {
+  bool reusable = true;
+
+  void operator()(ScriptEngine* released) const {
+    std::unique_ptr<ScriptEngine> engine(released);
+    if (!reusable || !engine->IsOpen()) return;
+    if (!engine->Eval(std::string(kName) + "={}")) return;
+    EngineShelf::Put(std::move(engine));
+  }
+};
+
 }  // namespace
 
 ScriptJson::ScriptJson() = default;
@@ -148,18 +208,29 @@ bool ScriptJson::CreateEngine() { return MakeEngine(); }
 bool ScriptJson::MakeEngine() const {
   pending_ = Pending::kNothing;
   pendingText_.clear();
-  auto engine = std::make_shared<ScriptEngine>();
-  std::string declare = "var ";
-  declare += kName;
-  declare += "={}";
-  if (!engine->IsOpen() || !engine->SetLanguage("JavaScript") || !LoadJsonScript(*engine) ||
-      !engine->Eval(declare)) {
-    engine_.reset();
-    return false;
+  engine_.reset();
+  std::unique_ptr<ScriptEngine> engine = EngineShelf::Take();
+  if (!engine) {
+    engine = std::make_unique<ScriptEngine>();
+    std::string declare = "var ";
+    declare += kName;
+    declare += "={}";
+    if (!engine->IsOpen() || !engine->SetLanguage("JavaScript") || !LoadJsonScript(*engine) ||
+        !engine->Eval(declare)) {
+      return false;
+    }
   }
-  engine_ = std::move(engine);
+  engine_ = std::shared_ptr<ScriptEngine>(engine.release(), EngineReturn{});
   return true;
 }
+
+ScriptEngine* ScriptJson::WritableEngine() const {
+  ScriptEngine* engine = Engine();
+  if (auto* giveBack = std::get_deleter<EngineReturn>(engine_)) giveBack->reusable = false;
+  return engine;
+}
+
+size_t ScriptJson::ShelvedEnginesForTesting() { return EngineShelf::Count(); }
 
 bool ScriptJson::Parse(std::string_view text) {
   if (!engine_ && pending_ == Pending::kNothing) return false;
@@ -202,7 +273,7 @@ std::string ScriptJson::ToText() const {
 
 bool ScriptJson::SetText(std::string_view path, std::string_view value, bool asJson) {
   auto member = Join(path, PathJoin::kPlain);
-  if (Engine() == nullptr || !member) return false;
+  if (WritableEngine() == nullptr || !member) return false;
   // JSON text is parsed, not evaluated: it may come from outside, and as
   // script code it could do anything the engine can, loop for ever
   // included.
@@ -219,13 +290,13 @@ bool ScriptJson::SetText(std::string_view path, std::string_view value, bool asJ
 
 bool ScriptJson::SetEval(std::string_view path, std::string_view expression) {
   auto member = Join(path, PathJoin::kPlain);
-  if (Engine() == nullptr || !member) return false;
+  if (WritableEngine() == nullptr || !member) return false;
   return engine_->Eval(*member + "= eval(" + std::string(expression) + ")");
 }
 
 bool ScriptJson::SetNumber(std::string_view path, double number) {
   auto member = Join(path, PathJoin::kPlain);
-  if (Engine() == nullptr || !member) return false;
+  if (WritableEngine() == nullptr || !member) return false;
   return engine_->Eval(*member + "=" + NumberSource(number));
 }
 
@@ -279,7 +350,7 @@ int ScriptJson::GetCount(std::string_view path) const {
 
 bool ScriptJson::Push(std::string_view value, std::string_view path, bool raw) {
   auto target = Join(path, PathJoin::kTarget);
-  if (Engine() == nullptr || !target) return false;
+  if (WritableEngine() == nullptr || !target) return false;
   const std::string& t = *target;
   return engine_->Eval("if (Object.prototype.toString.call(" + t + ") != '[object Array]') { " + t +
                        "=new Array();} " + t + ".push(" + ValueSource(value, raw) + ")");
@@ -300,13 +371,13 @@ std::string ScriptJson::GetElement(std::int64_t index, std::string_view path, bo
 }
 
 bool ScriptJson::SetElement(std::int64_t index, std::string_view value, bool raw) {
-  if (Engine() == nullptr) return false;
+  if (WritableEngine() == nullptr) return false;
   return engine_->Eval(std::string(kName) + "[" + std::to_string(index) +
                        "]=" + ValueSource(value, raw));
 }
 
 bool ScriptJson::RemoveAt(std::int64_t index) {
-  if (Engine() == nullptr) return false;
+  if (WritableEngine() == nullptr) return false;
   return engine_->Eval(std::string(kName) + ".splice(" + std::to_string(index) + ",1)");
 }
 
@@ -316,7 +387,7 @@ bool ScriptJson::RemoveAtPath(std::string_view path) {
   // element 1 of m. The search is character aware: a GBK trail byte may be
   // a bracket.
   std::ptrdiff_t open = FindText(path, "[");
-  if (Engine() == nullptr || open < 1) return false;
+  if (WritableEngine() == nullptr || open < 1) return false;
   std::ptrdiff_t close = FindText(path, "]", open + 1);
   if (close < 1) return false;
   std::string_view base = path.substr(0, static_cast<size_t>(open - 1));
@@ -333,12 +404,12 @@ bool ScriptJson::RemoveAtPath(std::string_view path) {
 
 bool ScriptJson::Delete(std::string_view path) {
   auto member = Join(path, PathJoin::kPlain);
-  if (Engine() == nullptr || !member) return false;
+  if (WritableEngine() == nullptr || !member) return false;
   return engine_->Eval("delete " + *member);
 }
 
 void ScriptJson::Reset(int typeCode) {
-  if (Engine() == nullptr) return;
+  if (WritableEngine() == nullptr) return;
   if (typeCode == kTypeNull || typeCode == kTypeObject) {
     (void)engine_->Eval("var " + std::string(kName) + "={}");
   } else if (typeCode == kTypeArray) {
@@ -347,7 +418,7 @@ void ScriptJson::Reset(int typeCode) {
 }
 
 bool ScriptJson::SetRoot(std::string_view value, bool raw) {
-  if (Engine() == nullptr) return false;
+  if (WritableEngine() == nullptr) return false;
   return engine_->Eval(std::string(kName) + "=" + ValueSource(value, raw));
 }
 
@@ -360,7 +431,7 @@ bool ScriptJson::Has(std::string_view path) const {
 int ScriptJson::GetKeys(std::vector<std::string>& keys, std::string_view path) const {
   keys.clear();
   auto target = Join(path, PathJoin::kTargetB);
-  if (Engine() == nullptr || !target) return 0;
+  if (WritableEngine() == nullptr || !target) return 0;
   // Every name the walk visits, each followed by ",". The names are gathered
   // in an array and joined once, since adding each to a growing text costs
   // time in the square of the count; the list is the same.
@@ -396,12 +467,12 @@ int ScriptJson::GetType(std::string_view path) const {
 }
 
 bool ScriptJson::ClearRoot() {
-  if (Engine() == nullptr) return false;
+  if (WritableEngine() == nullptr) return false;
   return engine_->Eval(std::string(kName) + "={}");
 }
 
 std::shared_ptr<ScriptEngine> ScriptJson::GetEngine() const {
-  (void)Engine();
+  (void)WritableEngine();
   return engine_;
 }
 

@@ -44,6 +44,12 @@ class ScriptEngine;
 // GetEngine caller holds it. When no engine can be made, every operation
 // gives its failure result.
 //
+// An engine in which only Parse and reads ran is not destroyed with its
+// last object: its value goes back to the empty object and the next object
+// made on the same thread takes it, as a fresh one. An engine that saw a
+// write, a caller's code or GetEngine is destroyed, as it may hold state
+// beyond the value.
+//
 // Threads: an object, its copies and its engine are made, used and
 // destroyed on one thread. Different objects may live on different threads.
 // Movable; a moved-from object has no engine. Not copyable except through
@@ -164,6 +170,9 @@ class ScriptJson {
   // Another reference to this object's engine (empty when it has none).
   [[nodiscard]] std::shared_ptr<ScriptEngine> GetEngine() const;
 
+  // Engines kept on the calling thread for the next objects to take.
+  [[nodiscard]] static size_t ShelvedEnginesForTesting();
+
  private:
   // What the object holds while it has no engine.
   enum class Pending {
@@ -177,8 +186,12 @@ class ScriptJson {
   // The engine, made now when the value is still pending; null when there
   // is none. Reads make it too, so it is const.
   ScriptEngine* Engine() const;
-  // CreateEngine for const reads that make the pending engine.
+  // CreateEngine for const reads that make the pending engine: an engine
+  // from the thread's shelf when there is one.
   bool MakeEngine() const;
+  // The engine for an operation that may leave state in it besides the
+  // value: it will not go back on the shelf.
+  ScriptEngine* WritableEngine() const;
   // Makes a fresh engine and parses `text` into it, as Parse does.
   bool ParseIntoNewEngine(std::string_view text) const;
   // A new object that holds a copy of the value that `reader` reads in this

@@ -9,8 +9,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "json/ScriptJson.h"
@@ -247,6 +249,111 @@ TEST(ScriptJsonEngines, TheParsedTextLeavesNothingBehind) {
   EXPECT_EQ(json.GetEngine()->EvalText("typeof da__parseText"), "undefined");
   EXPECT_FALSE(json.Parse("not json"));
   EXPECT_EQ(json.GetEngine()->EvalText("typeof da__parseText"), "undefined");
+}
+
+}  // namespace
+}  // namespace veltrane
+
+namespace veltrane {
+namespace {
+
+// Engines go back on the thread's shelf after Parse and reads only, and the
+// next object finds such an engine as a new one would be: no value, no
+// variable, nothing a use before it set.
+TEST(ScriptJsonEngines, AReusedEngineKeepsNothingOfItsLastUse) {
+  // Whatever earlier tests left on this thread's shelf is taken first.
+  for (int i = 0; i < 4; ++i) {
+    ScriptJson drain;
+    ASSERT_TRUE(drain.CreateEngine());
+    (void)drain.GetEngine();
+  }
+  ASSERT_EQ(ScriptJson::ShelvedEnginesForTesting(), 0u);
+  {
+    ScriptJson used;
+    ASSERT_TRUE(used.Parse(R"({"secret":"left behind","n":[1,2]})"));
+    EXPECT_EQ(used.GetText("secret"), "left behind");
+    EXPECT_EQ(used.GetObject("n").ToText(), "[1,2]");
+    EXPECT_EQ(used.GetCount("n"), 2);
+  }
+  ASSERT_EQ(ScriptJson::ShelvedEnginesForTesting(), 1u) << "Parse and reads leave it reusable";
+  ScriptJson next;
+  ASSERT_TRUE(next.CreateEngine());
+  EXPECT_EQ(ScriptJson::ShelvedEnginesForTesting(), 0u) << "the shelved engine was taken";
+  EXPECT_EQ(next.ToText(), "{}");
+  EXPECT_EQ(next.GetText("secret"), "");
+  EXPECT_EQ(next.GetType(), ScriptJson::kTypeObject);
+  std::shared_ptr<ScriptEngine> engine = next.GetEngine();
+  EXPECT_EQ(engine->EvalText("typeof da__parseText"), "undefined");
+  EXPECT_EQ(engine->EvalText("typeof get__count"), "function") << "its script is loaded";
+}
+
+TEST(ScriptJsonEngines, AnEngineThatMayHoldStateIsNeverReused) {
+  struct Case {
+    const char* name;
+    void (*use)(ScriptJson&);
+  };
+  const std::vector<Case> cases = {
+      {"a write through a built-in member",
+       [](ScriptJson& j) { j.SetText("constructor.prototype.leak", "x"); }},
+      {"a caller's expression",
+       [](ScriptJson& j) { j.SetEval("leak", "Object.prototype.leak=1"); }},
+      {"a raw push", [](ScriptJson& j) { j.Push("(Object.prototype.leak=1)", "", true); }},
+      {"the engine handed out",
+       [](ScriptJson& j) { (void)j.GetEngine()->Eval("Object.prototype.leak=1;var leak=1"); }},
+      {"member names read into a global", [](ScriptJson& j) {
+         std::vector<std::string> keys;
+         (void)j.GetKeys(keys);
+       }}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    while (ScriptJson::ShelvedEnginesForTesting() > 0) {
+      ScriptJson drain;
+      ASSERT_TRUE(drain.CreateEngine());
+      (void)drain.GetEngine();
+    }
+    {
+      ScriptJson used;
+      ASSERT_TRUE(used.Parse(R"({"a":1})"));
+      c.use(used);
+    }
+    EXPECT_EQ(ScriptJson::ShelvedEnginesForTesting(), 0u);
+    ScriptJson next;
+    ASSERT_TRUE(next.Parse(R"({"b":2})"));
+    EXPECT_EQ(next.GetText("leak"), "");
+    EXPECT_EQ(next.GetEngine()->EvalText("typeof leak"), "undefined");
+  }
+}
+
+// A copy shares the engine: a write through the copy keeps it off the shelf.
+TEST(ScriptJsonEngines, AWriteThroughACopyCounts) {
+  while (ScriptJson::ShelvedEnginesForTesting() > 0) {
+    ScriptJson drain;
+    ASSERT_TRUE(drain.CreateEngine());
+    (void)drain.GetEngine();
+  }
+  {
+    ScriptJson used;
+    ASSERT_TRUE(used.Parse(R"({"a":1})"));
+    ScriptJson copy = used.Copy();
+    EXPECT_TRUE(copy.SetNumber("constructor.prototype.leak", 1));
+  }
+  EXPECT_EQ(ScriptJson::ShelvedEnginesForTesting(), 0u);
+}
+
+// Engines are kept per thread: one made on a worker is never used on another.
+TEST(ScriptJsonEngines, EachThreadHasItsOwnShelf) {
+  const std::size_t before = ScriptJson::ShelvedEnginesForTesting();
+  std::size_t onWorker = 99;
+  std::thread worker([&] {
+    {
+      ScriptJson used;
+      ASSERT_TRUE(used.Parse("[1]"));
+    }
+    onWorker = ScriptJson::ShelvedEnginesForTesting();
+  });
+  worker.join();
+  EXPECT_EQ(onWorker, 1u);
+  EXPECT_EQ(ScriptJson::ShelvedEnginesForTesting(), before);
 }
 
 }  // namespace
