@@ -190,7 +190,12 @@ bool TaskPool::Post(const TaskPacket& packet) {
 bool TaskPool::WaitTaskDone(std::optional<int> timeoutMs, bool pump) {
   if (state_.load() != kRunning) return false;
   const Deadline deadline = Deadline::FromOptionalMs(timeoutMs);
-  if (!pump) return taskDone_.Wait(deadline) == WaitResult::kSignaled;
+  // Only the window's thread has messages to pump; any other thread (the
+  // monitor's, which asks for pumping all the same) waits in one piece
+  // instead of waking every slice.
+  if (!pump || !OnWindowThread(pump_.load(std::memory_order_acquire))) {
+    return taskDone_.Wait(deadline) == WaitResult::kSignaled;
+  }
   for (;;) {
     PumpMessages(pump_.load(std::memory_order_acquire));
     const WaitResult result = taskDone_.Wait(Slice(deadline));
