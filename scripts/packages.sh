@@ -6,7 +6,7 @@
 # proves that this list is enough.
 VELTRANE_RUNTIME_PACKAGES=(
   cmake g++ make pkg-config
-  qt6-base-dev qt6-multimedia-dev
+  qt6-base-dev qt6-multimedia-dev qtkeychain-qt6-dev
   libcurl4-openssl-dev ca-certificates
   duktape-dev libtomlplusplus-dev libcli11-dev libpcre2-dev
   libcpp-httplib-dev libssl-dev
@@ -14,9 +14,12 @@ VELTRANE_RUNTIME_PACKAGES=(
 )
 VELTRANE_TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev openssl
-  xvfb xauth x11-apps imagemagick desktop-file-utils dpkg-dev file
+  xvfb xauth x11-apps imagemagick desktop-file-utils dpkg-dev file dbus-daemon
   rapidjson-dev nlohmann-json3-dev libsimdjson-dev wrk
 )
+# What scripts/bench needs besides: the interpreter of the Python peer
+# watcher (bench/peers/python_watcher.py) that bench_PeerCost_bench runs.
+VELTRANE_BENCH_PACKAGES=(python3)
 
 veltrane_missing_packages() {
   local p missing=()
