@@ -26,22 +26,31 @@ bool ReadFile(const std::string& path, std::string& out) {
   return true;
 }
 
-// The bundle libcurl was built to trust, so that the extra CAs add to the
-// system's instead of replacing them (a CA blob overrides the CA file).
-std::string SystemCaBundle() {
+std::string CurlCaFile() {
   if (!EnsureCurlGlobalInit()) return {};
   CURL* probe = curl_easy_init();
   if (probe == nullptr) return {};
   char* path = nullptr;
-  std::string bundle;
-  if (curl_easy_getinfo(probe, CURLINFO_CAINFO, &path) == CURLE_OK && path != nullptr) {
-    if (!ReadFile(path, bundle)) bundle.clear();
-  }
+  std::string file;
+  if (curl_easy_getinfo(probe, CURLINFO_CAINFO, &path) == CURLE_OK && path != nullptr) file = path;
   curl_easy_cleanup(probe);
+  return file;
+}
+
+// The bundle libcurl was built to trust, so that the extra CAs add to the
+// system's instead of replacing them (a CA blob overrides the CA file).
+std::string SystemCaBundle() {
+  std::string bundle;
+  if (SystemCaFile().empty() || !ReadFile(SystemCaFile(), bundle)) bundle.clear();
   return bundle;
 }
 
 }  // namespace
+
+const std::string& SystemCaFile() {
+  static const std::string file = CurlCaFile();
+  return file;
+}
 
 const TransportSettings& TransportSettings::Defaults() {
   static const TransportSettings defaults;
@@ -52,6 +61,7 @@ bool TransportSettings::SetExtraCaFile(const std::string& path) {
   if (path.empty()) {
     std::lock_guard lock(caMutex_);
     caBundle_.reset();
+    caPem_.reset();
     return true;
   }
   std::string extra, why;
@@ -62,9 +72,16 @@ bool TransportSettings::SetExtraCaFile(const std::string& path) {
   if (!bundle.empty() && bundle.back() != '\n') bundle.push_back('\n');
   bundle += extra;
   auto shared = std::make_shared<const std::string>(std::move(bundle));
+  auto pem = std::make_shared<const std::string>(std::move(extra));
   std::lock_guard lock(caMutex_);
   caBundle_ = std::move(shared);
+  caPem_ = std::move(pem);
   return true;
+}
+
+std::shared_ptr<const std::string> TransportSettings::ExtraCaPem() const {
+  std::lock_guard lock(caMutex_);
+  return caPem_;
 }
 
 std::shared_ptr<const std::string> TransportSettings::ExtraCaBundle() const {

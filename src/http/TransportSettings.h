@@ -15,6 +15,9 @@ inline constexpr std::size_t kMaxCaFileBytes = 1 << 20;
 // The longest any one request may take unless set otherwise.
 inline constexpr int kStandardDeadlineSeconds = 60;
 
+// The CA bundle file libcurl was built to trust; empty when it has none.
+[[nodiscard]] const std::string& SystemCaFile();
+
 // The settings of the HTTP transport under WebRequest: extra CAs, body
 // limit, time-outs. A request given one (WebRequestOptions::transport) reads
 // it once, when it starts, so a change applies to requests that start
@@ -43,6 +46,8 @@ class TransportSettings {
   // extra ones; null when no extra CA file is set (the transport's defaults
   // apply).
   [[nodiscard]] std::shared_ptr<const std::string> ExtraCaBundle() const;
+  // The extra CAs alone, as read from the file; null when none is set.
+  [[nodiscard]] std::shared_ptr<const std::string> ExtraCaPem() const;
 
   // Largest response body a request accepts; a longer one fails the request
   // like a broken connection. 0 means no limit (the default).
@@ -70,6 +75,7 @@ class TransportSettings {
  private:
   mutable std::mutex caMutex_;
   std::shared_ptr<const std::string> caBundle_;  // guarded by caMutex_
+  std::shared_ptr<const std::string> caPem_;     // guarded by caMutex_
   std::atomic<size_t> maxBodyBytes_{0};
   std::atomic<int> defaultTimeoutSeconds_{kStandardTimeoutSeconds};
   std::atomic<int> requestDeadlineSeconds_{kStandardDeadlineSeconds};

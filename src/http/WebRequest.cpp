@@ -8,6 +8,7 @@
 #include "http/Base64.h"
 #include "http/CookieMerge.h"
 #include "http/CurlHeaderList.h"
+#include "http/ExtraCas.h"
 #include "http/HeaderText.h"
 #include "http/RequestHeaders.h"
 #include "http/RequestTimeouts.h"
@@ -114,7 +115,7 @@ void SetMethodAndBody(CURL* easy, int method, std::string_view body) {
   }
 }
 
-void SetTransportOptions(CURL* easy, const RequestTimeouts& timeouts, const std::string* caBundle) {
+void SetTransportOptions(CURL* easy, const RequestTimeouts& timeouts) {
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -126,13 +127,6 @@ void SetTransportOptions(CURL* easy, const RequestTimeouts& timeouts, const std:
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(easy, CURLOPT_PROXY_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(easy, CURLOPT_PROXY_SSL_VERIFYHOST, 2L);
-  if (caBundle != nullptr) {
-    // The bundle outlives the request (the caller holds it), so libcurl need
-    // not copy a few hundred kilobytes per request.
-    curl_blob blob{const_cast<char*>(caBundle->data()), caBundle->size(), CURL_BLOB_NOCOPY};
-    curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
-    curl_easy_setopt(easy, CURLOPT_PROXY_CAINFO_BLOB, &blob);
-  }
   // Caller headers go to the server only; the proxy login goes to the proxy
   // only, never through a tunnel to the server.
   curl_easy_setopt(easy, CURLOPT_HEADEROPT, static_cast<long>(CURLHEADER_SEPARATE));
@@ -175,8 +169,15 @@ Outcome Run(std::string_view url, const WebRequestOptions& options, RequestHandl
   const bool urlUsable = IsUsableUrl(url);
   const RequestTimeouts timeouts =
       RequestTimeoutsFor(options.timeoutSeconds, transport.DefaultTimeoutSeconds());
-  std::shared_ptr<const std::string> caBundle = transport.ExtraCaBundle();
-  SetTransportOptions(easy, timeouts, caBundle.get());
+  SetTransportOptions(easy, timeouts);
+  // Held for the whole request: the connection's set-up reads them.
+  const std::shared_ptr<const std::string> extraCas = transport.ExtraCaPem();
+  std::shared_ptr<const std::string> caBundle;
+  if (extraCas) {
+    const bool viaProxy = ProxyMayBeUsed(options.proxy);
+    if (viaProxy) caBundle = transport.ExtraCaBundle();
+    TrustExtraCas(easy, *extraCas, SystemCaFile(), caBundle.get(), viaProxy);
+  }
 
   const std::string proxy(options.proxy);
   if (!proxy.empty()) curl_easy_setopt(easy, CURLOPT_PROXY, proxy.c_str());
