@@ -112,6 +112,7 @@ void DemoShop::Apply(SessionSetup& setup) const {
   if (!p.openBrowser) p.openBrowser = false;
 
   setup.captionNote = "（演示）";
+  setup.remembersWindow = false;
   auto previous = setup.onCreated;
   setup.onCreated = [previous, base](MonitorSession& session) {
     if (previous) previous(session);

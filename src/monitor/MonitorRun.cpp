@@ -137,6 +137,7 @@ void OnStartStopClicked(MonitorSession& g) {
   if (!transition.Owned()) return;
   if (g.window.ButtonCaption(Control::按钮1) == CaptionStart()) {
     StartRun(g);
+    if (g.onRunStart) g.onRunStart();
   } else {
     g.userStopped = true;
     g.runCancel.Cancel();

@@ -7,6 +7,7 @@ MonitorSession::MonitorSession(WindowSystem& windowSystem, Settings runSettings,
     : window(windowSystem),
       settings(std::move(runSettings)),
       probes(routines),
+      onRunStart(std::move(hooks.onRunStart)),
       events_(*this, std::move(hooks.onCreated)),
       listener_(hooks.listener) {
   runStopped.Open(true);

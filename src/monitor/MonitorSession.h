@@ -39,6 +39,9 @@ struct SessionHooks {
   std::function<void()> onCreated;
   // Told of every change of a control, on the thread that made it.
   WindowModel::Listener* listener = nullptr;
+  // Runs on the window's thread each time a run starts (the window
+  // remembers the values it starts with).
+  std::function<void()> onRunStart;
 };
 
 // Everything one program window monitors with: the settings, the item lists
@@ -75,6 +78,8 @@ class MonitorSession {
   WindowSystem& window;
   const Settings settings;
   const ProbeRoutines probes;
+  // The hook of the same name; empty when the front end gave none.
+  const std::function<void()> onRunStart;
   // CA bundle, body limit and time-outs of this session's requests, made
   // from the settings.
   TransportSettings transport;

@@ -21,6 +21,10 @@ struct SessionSetup {
   std::function<void(MonitorSession&)> onCreated;
   // Added to the window's caption "Veltrane" when not empty.
   std::string captionNote;
+  // The window restores and saves its values and the push key. The demo
+  // does not: its simulated items must not replace what the user watches,
+  // nor the user's key go to its simulated shop.
+  bool remembersWindow = true;
 };
 
 }  // namespace veltrane

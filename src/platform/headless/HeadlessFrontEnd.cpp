@@ -93,7 +93,8 @@ int RunHeadlessFrontEnd(const HeadlessRun& run) {
                                      if (setup.onCreated) setup.onCreated(*session);
                                      OnStartStopClicked(*session);
                                    },
-                               .listener = &watcher});
+                               .listener = &watcher,
+                               .onRunStart = nullptr});
 
   std::mutex doneMutex;
   std::condition_variable doneChanged;

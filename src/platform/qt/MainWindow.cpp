@@ -8,8 +8,9 @@
 
 namespace veltrane {
 
-MainWindow::MainWindow(WindowModel& model, std::function<WindowEvents*()> events)
-    : model_(model), events_(std::move(events)), player_(this) {
+MainWindow::MainWindow(WindowModel& model, std::function<WindowEvents*()> events,
+                       std::function<void()> onClosing)
+    : model_(model), events_(std::move(events)), onClosing_(std::move(onClosing)), player_(this) {
   setWindowTitle(QString::fromUtf8(kMainWindowLayout.caption));
   // The layout gives the outer size of a framed window; the client area is
   // what is left inside a usual frame, and it holds every control.
@@ -179,6 +180,7 @@ void MainWindow::AppendLog(const std::string& systemText) {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
   event->accept();
+  if (onClosing_) onClosing_();
   if (WindowEvents* events = events_()) events->OnWindowDestroyed();
 }
 

@@ -23,8 +23,11 @@ namespace veltrane {
 // only.
 class MainWindow : public QWidget {
  public:
-  // events: where clicks and the close go; read at each event.
-  MainWindow(WindowModel& model, std::function<WindowEvents*()> events);
+  // events: where clicks and the close go; read at each event. onClosing
+  // (may be empty): runs when the user closes the window, before the close
+  // goes to the events.
+  MainWindow(WindowModel& model, std::function<WindowEvents*()> events,
+             std::function<void()> onClosing = {});
 
   // Brings one control's widget up to date with the model.
   void Refresh(Control control);
@@ -44,6 +47,7 @@ class MainWindow : public QWidget {
 
   WindowModel& model_;
   std::function<WindowEvents*()> events_;
+  std::function<void()> onClosing_;
   // Members by value: each is a child of this window and leaves the window's
   // child list in its own destructor, before the window's.
   QPlainTextEdit canvas_;

@@ -4,11 +4,11 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 
-#include "monitor/MonitorSession.h"
 #include "monitor/ProcessExit.h"
-#include "platform/qt/QtWindowSystem.h"
+#include "monitor/WindowState.h"
+#include "platform/qt/QtKeychainStore.h"
+#include "platform/qt/WindowFront.h"
 
 namespace veltrane {
 namespace {
@@ -37,23 +37,18 @@ int RunWindowFrontEnd(int& argc, char** argv, const SessionSetup& setup) {
   makingApplication = false;
   QApplication::setApplicationName(QStringLiteral("Veltrane"));
   QApplication::setDesktopFileName(QStringLiteral("veltrane"));
-  WindowModel model;
-  QtWindowSystem window(model);
-  ApplyPresets(model, setup.presets);
+  QtKeychainStore keyring;
   // The window ends the process itself (its exit routine stops the run), so
-  // the session lives until then.
-  std::optional<MonitorSession> session;
-  session.emplace(window, setup.settings, setup.probes, SessionHooks{.onCreated = [&] {
-                    ApplyRegionPreset(model, setup.presets);
-                    if (setup.onCreated) setup.onCreated(*session);
-                  }});
+  // everything here lives until then.
+  WindowFront front(setup, DefaultWindowStatePath(), keyring);
+  QtWindowSystem& window = front.Window();
   window.CreateWindow();
   if (!setup.captionNote.empty())
     window.Window()->setWindowTitle(QStringLiteral("Veltrane ") +
                                     QString::fromUtf8(setup.captionNote));
   int code = window.RunWindow();
   // Reached only when the loop ends without the window being closed.
-  EndProcessNow(code, [&session] { session->StopForExit(); });
+  EndProcessNow(code, [&front] { front.Session().StopForExit(); });
 }
 
 }  // namespace veltrane

@@ -6,12 +6,21 @@
 #include <QFontDatabase>
 #include <QUrl>
 
+#include "monitor/BrowserOpener.h"
 #include "monitor/ProcessExit.h"
+#include "platform/qt/QtText.h"
+#include "text/Encoding.h"
 
 namespace veltrane {
 
 QtWindowSystem::QtWindowSystem(WindowModel& model)
-    : WindowSystem(model), windowThread_(std::this_thread::get_id()) {
+    : WindowSystem(model),
+      windowThread_(std::this_thread::get_id()),
+      // A clicked notification opens its link as the browser alert does:
+      // http and https only.
+      notifier_(std::make_unique<DesktopNotifier>([this](const std::string& link) {
+        if (IsBrowsableAddress(link)) OpenInBrowser(link);
+      })) {
   // Without a CJK font every Chinese caption is drawn as boxes; the small
   // controls of the layout need a small one.
   QFont font(QStringLiteral("WenQuanYi Micro Hei"));
@@ -23,7 +32,8 @@ QtWindowSystem::QtWindowSystem(WindowModel& model)
 QtWindowSystem::~QtWindowSystem() { Model().SetListener(nullptr); }
 
 void QtWindowSystem::CreateWindow() {
-  window_ = std::make_unique<MainWindow>(Model(), [this] { return Events(); });
+  window_ = std::make_unique<MainWindow>(
+      Model(), [this] { return Events(); }, onClosing_);
   window_->show();
   if (WindowEvents* events = Events()) events->OnWindowCreated();
 }
@@ -58,12 +68,25 @@ void QtWindowSystem::OpenInBrowser(const std::string& address) {
       [address] { QDesktopServices::openUrl(QUrl(QString::fromUtf8(address), QUrl::StrictMode)); });
 }
 
+void QtWindowSystem::ShowDesktopNotification(const std::string& title, const std::string& link) {
+  // Made here, on the calling thread: the call carries copies, never the
+  // caller's texts.
+  QString summary = ToQString(title);
+  std::string address = Utf8FromGbk(link);
+  DesktopNotifier* notifier = notifier_.get();
+  QMetaObject::invokeMethod(
+      notifier,
+      [notifier, summary = std::move(summary), address = std::move(address)] {
+        notifier->Show(summary, address);
+      },
+      Qt::QueuedConnection);
+}
+
 void QtWindowSystem::EndProcess(int exitCode) { EndProcessNow(exitCode, ExitRoutine()); }
 
 void QtWindowSystem::PostToWindowThread(std::function<void()> call) {
-  QCoreApplication* app = QCoreApplication::instance();
-  if (app == nullptr) return;
-  QMetaObject::invokeMethod(app, std::move(call), Qt::QueuedConnection);
+  if (QCoreApplication::instance() == nullptr) return;
+  QMetaObject::invokeMethod(&calls_, std::move(call), Qt::QueuedConnection);
 }
 
 bool QtWindowSystem::IsWindowThread() const { return std::this_thread::get_id() == windowThread_; }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QObject>
 #include <atomic>
 #include <memory>
 #include <thread>
 
 #include "monitor/WindowSystem.h"
+#include "platform/qt/DesktopNotifier.h"
 #include "platform/qt/MainWindow.h"
 
 namespace veltrane {
@@ -24,10 +26,16 @@ class QtWindowSystem final : public WindowSystem, private WindowModel::Listener 
   int RunWindow() override;
 
   [[nodiscard]] MainWindow* Window() { return window_.get(); }
+  [[nodiscard]] DesktopNotifier& Notifier() { return *notifier_; }
+
+  // Runs on the window's thread when the user closes the window, before the
+  // destroyed event (which ends the process). Set before CreateWindow.
+  void SetOnClosing(std::function<void()> onClosing) { onClosing_ = std::move(onClosing); }
 
   void AppendCanvasLine(Control canvas, std::string text) override;
   void PlayWav(const std::vector<std::uint8_t>& wav) override;
   void OpenInBrowser(const std::string& address) override;
+  void ShowDesktopNotification(const std::string& title, const std::string& link) override;
   void EndProcess(int exitCode) override;
   void PostToWindowThread(std::function<void()> call) override;
 
@@ -38,7 +46,13 @@ class QtWindowSystem final : public WindowSystem, private WindowModel::Listener 
   void ControlChanged(Control control) override;
 
   std::thread::id windowThread_;
+  std::function<void()> onClosing_;
+  std::unique_ptr<DesktopNotifier> notifier_;
   std::unique_ptr<MainWindow> window_;
+  // Posted calls are delivered in this object's name: destroyed first, it
+  // takes the calls still pending with it, so none runs on a window system
+  // that is gone.
+  QObject calls_;
 };
 
 }  // namespace veltrane

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace veltrane {
+
+// Desktop notifications through the freedesktop.org notification service
+// on the session bus (org.freedesktop.Notifications). A notification whose
+// link can be opened carries the "default" action; the service's
+// ActionInvoked for it hands the link to the opener. Every call to the bus
+// is asynchronous. Without a session bus or a notification service nothing
+// is shown and nothing is said. Window's thread only (the object's thread).
+class DesktopNotifier final : public QObject {
+  Q_OBJECT
+
+ public:
+  // open: given a link (UTF-8) of a clicked notification.
+  using Opener = std::function<void(const std::string& link)>;
+
+  // Notifications kept clickable at once; older ones are forgotten.
+  static constexpr std::size_t kKeptLinks = 64;
+
+  explicit DesktopNotifier(Opener open);
+
+  // Shows one notification: the summary, the link as its body. The bus is
+  // first looked up here, not before.
+  void Show(const QString& summary, const std::string& link);
+
+  // What happened so far, for the tests: Show calls, and the calls of those
+  // that the bus has answered or refused.
+  [[nodiscard]] std::uint64_t ShowCalls() const { return showCalls_; }
+  [[nodiscard]] std::uint64_t Settled() const { return settled_; }
+
+ private Q_SLOTS:
+  void OnActionInvoked(uint id, const QString& actionKey);
+  void OnClosed(uint id, uint reason);
+
+ private:
+  bool Connect();
+  void Remember(uint id, std::string link);
+
+  Opener open_;
+  std::optional<QDBusConnection> bus_;
+  bool connected_ = false;
+  std::map<uint, std::string> links_;
+  std::deque<uint> order_;
+  std::uint64_t showCalls_ = 0;
+  std::uint64_t settled_ = 0;
+};
+
+}  // namespace veltrane

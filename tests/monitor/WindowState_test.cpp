@@ -1,0 +1,433 @@
+#include "monitor/WindowState.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "monitor/RegionTable.h"
+#include "text/Encoding.h"
+
+namespace veltrane {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteAll(const fs::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::vector<std::string> FolderEntries(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class WindowStateFile : public ::testing::Test {
+ protected:
+  WindowStateFile() {
+    char pattern[] = "/tmp/veltrane-state-XXXXXX";
+    folder = mkdtemp(pattern);
+    path = (folder / "window.toml").string();
+  }
+  ~WindowStateFile() override {
+    std::error_code ec;
+    fs::permissions(folder, fs::perms::owner_all, ec);
+    fs::remove_all(folder, ec);
+  }
+
+  // A state with every value given and none of them a default.
+  static WindowState Full() {
+    return {.jdItems = std::vector<std::string>{"100012043978", "5089253"},
+            .tmallItems = std::vector<std::string>{"601234567890"},
+            .regionRow = 30,
+            .intervalMs = 250,
+            .threads = 12,
+            .openBrowser = false,
+            .playSound = false,
+            .sendPush = true};
+  }
+
+  fs::path folder;
+  std::string path;
+};
+
+struct RoundTripCase {
+  const char* name;
+  WindowState state;
+};
+
+TEST_F(WindowStateFile, EveryValueComesBackAsSaved) {
+  const RoundTripCase cases[] = {
+      {"every value, none a default", Full()},
+      {"the layout's values",
+       {.jdItems = std::vector<std::string>{"100007285152", "1564454"},
+        .tmallItems = std::vector<std::string>{"553350127780"},
+        .regionRow = 0,
+        .intervalMs = 1000,
+        .threads = 5,
+        .openBrowser = true,
+        .playSound = true,
+        .sendPush = false}},
+      {"the ends of every range",
+       {.jdItems = std::vector<std::string>{},
+        .tmallItems = std::vector<std::string>{},
+        .regionRow = static_cast<int>(kRegionCount) - 1,
+        .intervalMs = 86'400'000,
+        .threads = 256}},
+      {"the other ends", {.regionRow = 0, .intervalMs = 0, .threads = 1}},
+      // Ids that TOML must quote, and marks that look like TOML outside a
+      // string: none may change the file's meaning or be taken for nesting.
+      {"ids of every kind",
+       {.jdItems = std::vector<std::string>{"商品甲-1", "a\"b", "c\\d", "#1", "[x]", "{y}",
+                                            "a.b.c.d.e.f.g.h", "'''", "\"\"\"", "x = 1",
+                                            "\xF0\x9F\x9B\x92"},
+        .tmallItems = std::vector<std::string>{"天猫 旗舰店 9"}}},
+      {"only some values", {.tmallItems = std::vector<std::string>{"1"}, .sendPush = true}},
+      {"no value at all", {}},
+      {"an id of the longest kind", {.jdItems = std::vector<std::string>{std::string(128, '9')}}},
+  };
+  for (const RoundTripCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    ASSERT_TRUE(SaveWindowState(c.state, path, error)) << error;
+    WindowState loaded;
+    ASSERT_TRUE(LoadWindowState(path, loaded, error)) << error;
+    EXPECT_EQ(loaded, c.state);
+  }
+}
+
+// The region box shows the province names; the row is what is kept, and a
+// comment names the province for a reader of the file.
+TEST_F(WindowStateFile, NamesTheRegionBesideItsRow) {
+  std::string error;
+  ASSERT_TRUE(SaveWindowState({.regionRow = 30}, path, error)) << error;
+  EXPECT_NE(ReadAll(path).find("region_row = 30  # 新疆"), std::string::npos) << ReadAll(path);
+}
+
+TEST_F(WindowStateFile, ControlsComeBackThroughTheFile) {
+  WindowModel before;
+  before.SetText(Control::编辑框1, SysText("100012043978\r\n\r\n  商品甲-1 \r\n5089253,42\r\n"));
+  before.SetText(Control::编辑框2, "");
+  before.SetText(Control::编辑框3, "0");
+  before.SetText(Control::编辑框4, "256");
+  before.SetChecked(Control::选择框1, false);
+  before.SetChecked(Control::选择框2, false);
+  before.SetChecked(Control::选择框3, true);
+  for (const RegionRow& row : kRegionTable)
+    before.AddItem(Control::组合框1, SysText(row.provinceName));
+  before.SelectItem(Control::组合框1, 17);
+  before.SetText(Control::编辑框5, "SCT-key-never-in-the-file");
+
+  std::string error;
+  ASSERT_TRUE(SaveWindowState(WindowStateFromModel(before), path, error)) << error;
+  WindowState loaded;
+  ASSERT_TRUE(LoadWindowState(path, loaded, error)) << error;
+  WindowModel after;
+  ApplyPresets(after, PresetsFromWindowState(loaded));
+  for (const RegionRow& row : kRegionTable)
+    after.AddItem(Control::组合框1, SysText(row.provinceName));
+  after.SelectItem(Control::组合框1, 0);
+  ApplyRegionPreset(after, PresetsFromWindowState(loaded));
+
+  // Blank lines and spaces around ids go, as the run drops them anyway; a
+  // comma parts two ids, as on the command line.
+  EXPECT_EQ(after.Text(Control::编辑框1), SysText("100012043978\r\n商品甲-1\r\n5089253\r\n42"));
+  EXPECT_EQ(after.Text(Control::编辑框2), "") << "an emptied list stays empty";
+  EXPECT_EQ(after.Text(Control::编辑框3), "0");
+  EXPECT_EQ(after.Text(Control::编辑框4), "256");
+  EXPECT_FALSE(after.IsChecked(Control::选择框1));
+  EXPECT_FALSE(after.IsChecked(Control::选择框2));
+  EXPECT_TRUE(after.IsChecked(Control::选择框3));
+  EXPECT_EQ(after.SelectedIndex(Control::组合框1), 17);
+  EXPECT_EQ(after.Text(Control::编辑框5), "");
+  EXPECT_EQ(ReadAll(path).find("SCT-key"), std::string::npos) << "the push key is never written";
+}
+
+// A box whose text the run would not take as its number is not kept: the
+// next start shows the layout's value instead of the same mistake.
+TEST_F(WindowStateFile, BoxesThatHoldNoNumberAreLeftOut) {
+  const struct {
+    const char* interval;
+    const char* threads;
+  } cases[] = {{"abc", "0"}, {"", "257"}, {"-1", "五"}, {"86400001", " 5"}, {"1e3", "99999999999"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.interval) + " / " + c.threads);
+    WindowModel model;
+    model.SetText(Control::编辑框3, SysText(c.interval));
+    model.SetText(Control::编辑框4, SysText(c.threads));
+    const WindowState state = WindowStateFromModel(model);
+    EXPECT_FALSE(state.intervalMs);
+    EXPECT_FALSE(state.threads);
+    EXPECT_FALSE(state.regionRow) << "a box that has no rows yet has no row to keep";
+  }
+}
+
+TEST_F(WindowStateFile, MakesPrivateFoldersAndAPrivateFile) {
+  const fs::path nested = folder / "state" / "veltrane" / "window.toml";
+  std::string error;
+  ASSERT_TRUE(SaveWindowState(Full(), nested.string(), error)) << error;
+  struct stat info {};
+  ASSERT_EQ(stat(nested.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  for (const fs::path& made : {folder / "state", folder / "state" / "veltrane"}) {
+    ASSERT_EQ(stat(made.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u) << made;
+  }
+  EXPECT_EQ(FolderEntries(nested.parent_path()), std::vector<std::string>{"window.toml"});
+}
+
+// A write that fails half way must leave the old file as it was and no
+// temporary file behind. A file size limit makes the write itself fail,
+// whoever runs the test (root ignores folder permissions).
+TEST_F(WindowStateFile, AWriteThatFailsLeavesTheOldFileWhole) {
+  std::string error;
+  ASSERT_TRUE(SaveWindowState({.threads = 3}, path, error)) << error;
+  const std::string before = ReadAll(path);
+  WindowState big = Full();
+  big.jdItems = std::vector<std::string>(2000, std::string(100, '7'));
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{64, 64};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::string why;
+    const bool saved = SaveWindowState(big, path, why);
+    _exit(!saved && why.find("cannot write") != std::string::npos ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the save reports the failed write";
+  EXPECT_EQ(ReadAll(path), before);
+  EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"window.toml"});
+}
+
+TEST_F(WindowStateFile, PlacesThatCannotTakeTheFileLeaveNothingBehind) {
+  struct Case {
+    const char* name;
+    fs::path target;
+    std::function<void()> prepare;
+  };
+  const Case cases[] = {
+      // rename() cannot put a file over a folder that holds something.
+      {"the target is a folder", folder / "taken" / "window.toml",
+       [&] {
+         fs::create_directories(folder / "taken" / "window.toml");
+         WriteAll(folder / "taken" / "window.toml" / "inside", "x");
+       }},
+      {"a folder on the way is a file", folder / "plain" / "veltrane" / "window.toml",
+       [&] { WriteAll(folder / "plain", "x"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.prepare();
+    std::string error;
+    EXPECT_FALSE(SaveWindowState(Full(), c.target.string(), error));
+    EXPECT_EQ(error.find('\n'), std::string::npos);
+    EXPECT_FALSE(error.empty());
+  }
+  EXPECT_EQ(FolderEntries(folder), (std::vector<std::string>{"plain", "taken"}));
+  EXPECT_EQ(FolderEntries(folder / "taken"), std::vector<std::string>{"window.toml"});
+  EXPECT_EQ(FolderEntries(folder / "taken" / "window.toml"), std::vector<std::string>{"inside"});
+}
+
+TEST_F(WindowStateFile, AFolderThatCannotBeWrittenKeepsTheOldFile) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes into any folder";
+  std::string error;
+  ASSERT_TRUE(SaveWindowState({.threads = 3}, path, error)) << error;
+  const std::string before = ReadAll(path);
+  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+  EXPECT_FALSE(SaveWindowState(Full(), path, error));
+  fs::permissions(folder, fs::perms::owner_all);
+  EXPECT_EQ(ReadAll(path), before);
+  EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"window.toml"});
+}
+
+TEST_F(WindowStateFile, StatesBeyondTheLimitsAreNotSaved) {
+  WindowState tooMany;
+  tooMany.tmallItems = std::vector<std::string>(kMaxRememberedIds + 1, "1");
+  WindowState tooLong;
+  tooLong.jdItems = std::vector<std::string>{std::string(kMaxRememberedIdBytes + 1, '1')};
+  WindowState badRow;
+  badRow.regionRow = static_cast<int>(kRegionCount);
+  for (const WindowState* state : {&tooMany, &tooLong, &badRow}) {
+    std::string error;
+    EXPECT_FALSE(SaveWindowState(*state, path, error));
+    EXPECT_FALSE(error.empty());
+  }
+  EXPECT_TRUE(FolderEntries(folder).empty());
+}
+
+TEST_F(WindowStateFile, AMissingFileIsNoError) {
+  for (const fs::path& missing : {folder / "none.toml", folder / "no" / "such" / "window.toml"}) {
+    WindowState state = Full();
+    std::string error;
+    EXPECT_TRUE(LoadWindowState(missing.string(), state, error)) << error;
+    EXPECT_EQ(state, Full());
+  }
+}
+
+struct DamagedCase {
+  const char* name;
+  std::string text;
+};
+
+// Every damaged file gives false, a one-line reason that quotes nothing of
+// the file (each case holds the word MARKER somewhere), and the state as it
+// was: a file that is partly right changes nothing either.
+TEST_F(WindowStateFile, DamagedFilesChangeNothing) {
+  const std::string deepKey = "MARKER" + [] {
+    std::string parts;
+    for (int i = 0; i < 100000; ++i) parts += ".a";
+    return parts;
+  }() + " = 1\n";
+  const DamagedCase cases[] = {
+      {"no TOML", "MARKER [[[ = \n"},
+      {"a string where a number goes", "threads = \"MARKER\"\n"},
+      {"a number as a flag", "open_browser = 1 # MARKER\n"},
+      {"a flag as a number", "pause_ms = true # MARKER\n"},
+      {"a fraction", "pause_ms = 1.5 # MARKER\n"},
+      {"no threads", "threads = 0 # MARKER\n"},
+      {"too many threads", "threads = 257 # MARKER\n"},
+      {"a pause below zero", "pause_ms = -1 # MARKER\n"},
+      {"a pause over a day", "pause_ms = 86400001 # MARKER\n"},
+      {"a row past the table", "region_row = 31 # MARKER\n"},
+      {"a row before it", "region_row = -1 # MARKER\n"},
+      {"a huge number", "threads = 99999999999999999999 # MARKER\n"},
+      {"a list as a text", "jd_items = \"MARKER\"\n"},
+      {"numbers as ids", "jd_items = [1, 2] # MARKER\n"},
+      {"a list in a list", "jd_items = [[\"MARKER\"]]\n"},
+      {"two ids in one", "jd_items = [\"MARKER,2\"]\n"},
+      {"spaces around an id", "tmall_items = [\" MARKER\"]\n"},
+      {"an empty id", "tmall_items = [\"\"] # MARKER\n"},
+      {"a line break in an id", "tmall_items = [\"MARKER\\n2\"]\n"},
+      {"an id too long", "jd_items = [\"MARKER" + std::string(200, '1') + "\"]\n"},
+      {"too many ids", "jd_items = [" +
+                           [] {
+                             std::string ids;
+                             for (std::size_t i = 0; i <= kMaxRememberedIds; ++i) ids += "\"1\",";
+                             return ids;
+                           }() +
+                           "] # MARKER\n"},
+      {"a key the window does not know", "MARKER = 1\n"},
+      {"a table", "[MARKER]\nthreads = 3\n"},
+      {"a key given twice", "threads = 3\nthreads = 4 # MARKER\n"},
+      {"a newer format", "version = 2 # MARKER\n"},
+      {"invalid UTF-8", "jd_items = [\"MARKER\xC3\x28\"]\n"},
+      {"a key of a hundred thousand parts", deepKey},
+      {"lists nested a thousand deep", "jd_items = " + std::string(1000, '[') + " # MARKER\n"},
+      {"right values before a wrong one", "threads = 3\npause_ms = 7\nregion_row = 99 # MARKER\n"},
+  };
+  for (const DamagedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteAll(path, c.text);
+    WindowState state = Full();
+    std::string error;
+    EXPECT_FALSE(LoadWindowState(path, state, error));
+    EXPECT_EQ(state, Full());
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    EXPECT_EQ(error.find("MARKER"), std::string::npos) << error;
+    EXPECT_NE(error.find(path), std::string::npos) << "names the file: " << error;
+  }
+}
+
+TEST_F(WindowStateFile, WhatIsNoRegularFileIsNotRead) {
+  const struct {
+    const char* name;
+    std::function<void()> make;
+    const char* reason;
+  } cases[] = {
+      {"a folder", [&] { fs::create_directory(path); }, "not a regular file"},
+      {"a FIFO without a writer", [&] { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); },
+       "not a regular file"},
+      {"a link to a FIFO",
+       [&] {
+         ASSERT_EQ(mkfifo((folder / "fifo").c_str(), 0600), 0);
+         fs::create_symlink(folder / "fifo", path);
+       },
+       "not a regular file"},
+      {"a huge file", [&] { WriteAll(path, "#" + std::string(kMaxWindowStateBytes, 'x') + "\n"); },
+       "larger than"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(path);
+    fs::remove(folder / "fifo");
+    c.make();
+    WindowState state = Full();
+    std::string error;
+    EXPECT_FALSE(LoadWindowState(path, state, error));
+    EXPECT_EQ(state, Full());
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+  }
+}
+
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value != nullptr) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedVariable() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(DefaultWindowStatePath, FollowsTheXdgStateFolder) {
+  const struct {
+    const char* xdgStateHome;
+    const char* home;
+    std::optional<std::string> expected;
+  } cases[] = {
+      {"/xdg/state", "/home/u", "/xdg/state/veltrane/window.toml"},
+      {nullptr, "/home/u", "/home/u/.local/state/veltrane/window.toml"},
+      {"", "/home/u", "/home/u/.local/state/veltrane/window.toml"},
+      // A relative value is to be ignored.
+      {"relative/state", "/home/u", "/home/u/.local/state/veltrane/window.toml"},
+      {"/xdg/state", nullptr, "/xdg/state/veltrane/window.toml"},
+      {nullptr, nullptr, std::nullopt},
+      {nullptr, "", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.xdgStateHome ? c.xdgStateHome : "(unset)") + " " +
+                 (c.home ? c.home : "(unset)"));
+    ScopedVariable xdg("XDG_STATE_HOME", c.xdgStateHome);
+    ScopedVariable home("HOME", c.home);
+    EXPECT_EQ(DefaultWindowStatePath(), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace veltrane
