@@ -119,6 +119,11 @@ TEST_F(MonitorRunTest, EmptyListsHandOutNothingAndIdleUntilStopped) {
   SetText(Control::编辑框1, "\r\n");
   SetText(Control::编辑框2, "");
   Click();
+  // The monitor thread writes the line; on a loaded machine it may take a
+  // while to get there. Once it has, nothing more may come.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (LogMessages().empty() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_TRUE(Recorder().Started().empty());
   EXPECT_EQ(Caption(), SysText("停止"));
