@@ -257,16 +257,21 @@ TEST(ScriptJsonEngines, TheParsedTextLeavesNothingBehind) {
 namespace veltrane {
 namespace {
 
-// Engines go back on the thread's shelf after Parse and reads only, and the
-// next object finds such an engine as a new one would be: no value, no
-// variable, nothing a use before it set.
-TEST(ScriptJsonEngines, AReusedEngineKeepsNothingOfItsLastUse) {
-  // Whatever earlier tests left on this thread's shelf is taken first.
-  for (int i = 0; i < 4; ++i) {
+// Takes every engine earlier uses left on this thread's shelf (handing an
+// engine out keeps it off the shelf).
+void EmptyTheShelf() {
+  while (ScriptJson::ShelvedEnginesForTesting() > 0) {
     ScriptJson drain;
     ASSERT_TRUE(drain.CreateEngine());
     (void)drain.GetEngine();
   }
+}
+
+// Engines go back on the thread's shelf after Parse and reads only, and the
+// next object finds such an engine as a new one would be: no value, no
+// variable, nothing a use before it set.
+TEST(ScriptJsonEngines, AReusedEngineKeepsNothingOfItsLastUse) {
+  EmptyTheShelf();
   ASSERT_EQ(ScriptJson::ShelvedEnginesForTesting(), 0u);
   {
     ScriptJson used;
@@ -306,11 +311,7 @@ TEST(ScriptJsonEngines, AnEngineThatMayHoldStateIsNeverReused) {
        }}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    while (ScriptJson::ShelvedEnginesForTesting() > 0) {
-      ScriptJson drain;
-      ASSERT_TRUE(drain.CreateEngine());
-      (void)drain.GetEngine();
-    }
+    EmptyTheShelf();
     {
       ScriptJson used;
       ASSERT_TRUE(used.Parse(R"({"a":1})"));
@@ -326,11 +327,7 @@ TEST(ScriptJsonEngines, AnEngineThatMayHoldStateIsNeverReused) {
 
 // A copy shares the engine: a write through the copy keeps it off the shelf.
 TEST(ScriptJsonEngines, AWriteThroughACopyCounts) {
-  while (ScriptJson::ShelvedEnginesForTesting() > 0) {
-    ScriptJson drain;
-    ASSERT_TRUE(drain.CreateEngine());
-    (void)drain.GetEngine();
-  }
+  EmptyTheShelf();
   {
     ScriptJson used;
     ASSERT_TRUE(used.Parse(R"({"a":1})"));

@@ -26,6 +26,7 @@
 #include <thread>
 
 #include "OpenedLinks.h"
+#include "QtTestSupport.h"
 #include "platform/qt/QtWindowSystem.h"
 #include "text/Encoding.h"
 
@@ -156,14 +157,7 @@ class FakeNotificationService final : public QDBusVirtualObject {
   std::vector<Notify> calls_;
 };
 
-bool ProcessUntil(const std::function<bool()>& done) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!done() && std::chrono::steady_clock::now() < until) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return done();
-}
+using testing::ProcessUntil;
 
 class DesktopNotifications : public ::testing::Test {
  protected:
@@ -313,9 +307,7 @@ TEST_F(DesktopNotifications, ABusWithoutANotificationServiceIsSilent) {
 }  // namespace veltrane
 
 int main(int argc, char** argv) {
-  const char* display = std::getenv("DISPLAY");
-  if (std::getenv("QT_QPA_PLATFORM") == nullptr && (display == nullptr || *display == '\0'))
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  veltrane::testing::DrawOffscreenWithoutDisplay();
   // Test discovery only lists the tests: no bus is needed for that.
   bool listing = false;
   for (int i = 1; i < argc; ++i) listing = listing || std::string(argv[i]) == "--gtest_list_tests";

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "QtTestSupport.h"
 #include "monitor/MonitorSession.h"
 #include "monitor/WindowHandlers.h"
 #include "platform/qt/QtWindowSystem.h"
@@ -144,11 +145,7 @@ TEST_F(MainWindowRun, RapidClicksNeverNestARun) {
 }  // namespace veltrane
 
 int main(int argc, char** argv) {
-  // Test discovery runs this binary at build time, where there may be no
-  // display; the test script runs it again under Xvfb.
-  const char* display = std::getenv("DISPLAY");
-  if (std::getenv("QT_QPA_PLATFORM") == nullptr && (display == nullptr || *display == '\0'))
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  veltrane::testing::DrawOffscreenWithoutDisplay();
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

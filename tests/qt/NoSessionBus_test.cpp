@@ -16,6 +16,7 @@
 #include <sstream>
 #include <thread>
 
+#include "QtTestSupport.h"
 #include "monitor/EventLog.h"
 #include "platform/qt/QtKeychainStore.h"
 #include "platform/qt/WindowFront.h"
@@ -26,14 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool ProcessUntil(const std::function<bool()>& done) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!done() && std::chrono::steady_clock::now() < until) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return done();
-}
+using testing::ProcessUntil;
 
 void QuickProbe(std::intptr_t, std::intptr_t) {
   std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -118,9 +112,7 @@ TEST(NoSessionBus, TheWindowRunsAndSaysOnceThatTheKeyIsNotKept) {
 }  // namespace veltrane
 
 int main(int argc, char** argv) {
-  const char* display = std::getenv("DISPLAY");
-  if (std::getenv("QT_QPA_PLATFORM") == nullptr && (display == nullptr || *display == '\0'))
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  veltrane::testing::DrawOffscreenWithoutDisplay();
   // Before the application exists: its session bus is made from this.
   setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/veltrane-test-no-bus", 1);
   QApplication app(argc, argv);

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "FakeSecretStore.h"
+#include "QtTestSupport.h"
 #include "monitor/EventLog.h"
 #include "monitor/WindowState.h"
 #include "platform/qt/WindowFront.h"
@@ -35,14 +36,7 @@ void QuickProbe(std::intptr_t, std::intptr_t) {
   std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
-bool ProcessUntil(const std::function<bool()>& done) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!done() && std::chrono::steady_clock::now() < until) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return done();
-}
+using testing::ProcessUntil;
 
 std::string ReadAll(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -352,11 +346,7 @@ TEST_F(WindowMemoryTest, WithoutAKeyringTheKeyIsNotRememberedAndThatIsSaidOnce) 
 }  // namespace veltrane
 
 int main(int argc, char** argv) {
-  // Test discovery runs this binary at build time, where there may be no
-  // display; the test script runs it again under Xvfb.
-  const char* display = std::getenv("DISPLAY");
-  if (std::getenv("QT_QPA_PLATFORM") == nullptr && (display == nullptr || *display == '\0'))
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  veltrane::testing::DrawOffscreenWithoutDisplay();
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

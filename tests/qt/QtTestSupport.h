@@ -1,0 +1,34 @@
+#pragma once
+
+// What the window tests share: waiting on the window's events, and the
+// platform to draw on when there is no display.
+
+#include <QCoreApplication>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+
+namespace veltrane::testing {
+
+// Handles the window's events until `done` holds, for at most 20 s; whether
+// it holds.
+inline bool ProcessUntil(const std::function<bool()>& done) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!done() && std::chrono::steady_clock::now() < until) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return done();
+}
+
+// Test discovery runs the binaries at build time, where there may be no
+// display; the test script runs them again under Xvfb. Call before the
+// application is made.
+inline void DrawOffscreenWithoutDisplay() {
+  const char* display = std::getenv("DISPLAY");
+  if (std::getenv("QT_QPA_PLATFORM") == nullptr && (display == nullptr || *display == '\0'))
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+}
+
+}  // namespace veltrane::testing
