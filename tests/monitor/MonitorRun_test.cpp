@@ -47,8 +47,18 @@ TEST_F(MonitorRunTest, HandsOutJdThenTmallInOneCircularOrder) {
     auto started = Recorder().Started();
     started.resize(c.order.size());
     EXPECT_EQ(started, c.order);
-    std::size_t wraps = 0;
-    for (const auto& m : LogMessages()) wraps += m == "无货";
+    // The monitor writes the wrap's line after the hand-out that the
+    // started task proves, and the line reaches the log through the
+    // window's thread: wait for it rather than race it.
+    auto countWraps = [this] {
+      std::size_t n = 0;
+      for (const auto& m : LogMessages()) n += m == "无货";
+      return n;
+    };
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (countWraps() < c.wraps && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::size_t wraps = countWraps();
     EXPECT_GE(wraps, c.wraps);
   }
 }
