@@ -34,10 +34,6 @@ constexpr std::array<TextKey, 11> kTextKeys = {{
     {"CaFile", &Settings::caFile, false},
 }};
 
-bool IsWebAddress(const std::string& value) {
-  return value.rfind("http://", 0) == 0 || value.rfind("https://", 0) == 0;
-}
-
 struct NumberKey {
   const char* name;
   std::int64_t Settings::*field;

@@ -9,10 +9,6 @@ namespace {
 
 using Kind = PushChannel::Kind;
 
-bool IsWebAddress(const std::string& value) {
-  return value.rfind("http://", 0) == 0 || value.rfind("https://", 0) == 0;
-}
-
 struct KindName {
   const char* name;
   Kind kind;
@@ -131,6 +127,10 @@ std::optional<int> Bounded(const toml::node& node, int low, int high) {
 }
 
 }  // namespace
+
+bool IsWebAddress(const std::string& value) {
+  return value.rfind("http://", 0) == 0 || value.rfind("https://", 0) == 0;
+}
 
 std::string SettingsWhere(const std::string& path, const toml::source_region& source) {
   return "settings file " + path + ", line " + std::to_string(source.begin.line);

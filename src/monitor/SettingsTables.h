@@ -22,6 +22,9 @@ namespace veltrane {
 [[nodiscard]] bool ReadWatchTable(const std::string& path, const toml::node& node,
                                   ControlPresets& out, std::string& error);
 
+// True for an http:// or https:// address.
+[[nodiscard]] bool IsWebAddress(const std::string& value);
+
 // "settings file PATH, line N".
 [[nodiscard]] std::string SettingsWhere(const std::string& path, const toml::source_region& source);
 
