@@ -1,35 +1,39 @@
 #include "http/ExtraCas.h"
 
-#include <openssl/err.h>
 #include <openssl/ssl.h>
-#include <openssl/x509.h>
 
 #include <cstdlib>
 
 namespace veltrane {
 namespace {
 
-extern "C" CURLcode AddSystemCas(CURL* /*easy*/, void* sslContext, void* systemCaFile) {
-  const auto* path = static_cast<const std::string*>(systemCaFile);
-  if (path->empty()) return CURLE_OK;
-  X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
-  if (store == nullptr || X509_STORE_load_locations(store, path->c_str(), nullptr) != 1) {
-    ERR_clear_error();
-    return CURLE_SSL_CACERT_BADFILE;
-  }
+// libcurl calls this for each new TLS connection, after it set up a store of
+// its own, which the shared one replaces.
+extern "C" CURLcode UseTrustStore(CURL* /*easy*/, void* sslContext, void* trust) {
+  if (trust == nullptr) return CURLE_SSL_CACERT_BADFILE;
+  SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(sslContext),
+                          static_cast<const TrustStore*>(trust)->Get());
   return CURLE_OK;
 }
 
 }  // namespace
 
-void TrustExtraCas(CURL* easy, const std::string& pem, const std::string& systemCaFile,
-                   const std::string* bundle, bool proxyMayBeUsed) {
-  curl_blob blob{const_cast<char*>(pem.data()), pem.size(), CURL_BLOB_NOCOPY};
-  curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
-  curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &AddSystemCas);
-  curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, const_cast<std::string*>(&systemCaFile));
-  if (proxyMayBeUsed && bundle != nullptr) {
-    curl_blob proxyBlob{const_cast<char*>(bundle->data()), bundle->size(), CURL_BLOB_NOCOPY};
+void SetRequestTrust(CURL* easy, const TrustStore* trust, const std::string* extraPem,
+                     const std::string* proxyBundle) {
+  if (trust == nullptr && extraPem == nullptr) return;
+  if (extraPem != nullptr) {
+    curl_blob blob{const_cast<char*>(extraPem->data()), extraPem->size(), CURL_BLOB_NOCOPY};
+    curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
+  } else {
+    // Nothing for libcurl to parse only to have it replaced.
+    curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr);
+  }
+  curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+  curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &UseTrustStore);
+  curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, const_cast<TrustStore*>(trust));
+  if (proxyBundle != nullptr) {
+    curl_blob proxyBlob{const_cast<char*>(proxyBundle->data()), proxyBundle->size(),
+                        CURL_BLOB_NOCOPY};
     curl_easy_setopt(easy, CURLOPT_PROXY_CAINFO_BLOB, &proxyBlob);
   }
 }

@@ -5,19 +5,22 @@
 #include <string>
 #include <string_view>
 
+#include "http/TrustStore.h"
+
 namespace veltrane {
 
-// Makes the request on `easy` trust the CA certificates of `pem` (PEM text)
-// beside the system's bundle file `systemCaFile` (empty: none). The extra
-// CAs go to libcurl as the request's CA blob, a few kilobytes it copies for
-// each request, and which keeps a connection made under other trust from
-// being reused; the system's are loaded into each new connection's store,
-// where libcurl would otherwise have copied a merged bundle of a few hundred
-// kilobytes for every request. `bundle`, the system's CAs followed by the
-// extra ones, goes to a TLS proxy when `proxyMayBeUsed`. Every text must
-// outlive the request.
-void TrustExtraCas(CURL* easy, const std::string& pem, const std::string& systemCaFile,
-                   const std::string* bundle, bool proxyMayBeUsed);
+// Makes the request on `easy` verify its TLS connections against `trust`,
+// one store shared by every connection instead of a copy parsed into each.
+// `extraPem`, the extra CAs alone, goes to libcurl as the request's CA blob
+// too: a few kilobytes that keep a connection made under other trust from
+// being reused. With extra CAs and no store (the system bundle could not be
+// loaded) every TLS connection fails, as it would with libcurl's own set-up.
+// `proxyBundle`, the system's CAs followed by the extra ones, goes to a TLS
+// proxy when given. Null arguments are absent; with neither `trust` nor
+// `extraPem` libcurl's own CA set-up stays. Everything given must outlive the
+// request.
+void SetRequestTrust(CURL* easy, const TrustStore* trust, const std::string* extraPem,
+                     const std::string* proxyBundle);
 
 // True when this request may go through a proxy: one is given, or the
 // environment names one for libcurl.

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "http/CurlGlobal.h"
+#include "http/TrustStore.h"
 #include "text/RegularFile.h"
 
 namespace veltrane {
@@ -62,12 +63,17 @@ bool TransportSettings::SetExtraCaFile(const std::string& path) {
     std::lock_guard lock(caMutex_);
     caBundle_.reset();
     caPem_.reset();
+    trust_.reset();
     return true;
   }
   std::string extra, why;
   if (!ReadRegularFile(path, kMaxCaFileBytes, extra, why) ||
       extra.find(kPemCertificate) == std::string::npos)
     return false;
+  // A file that names a certificate but holds none that parses would fail
+  // every TLS request later; it is refused now instead.
+  if (!TrustStore::Build({}, extra)) return false;
+  std::shared_ptr<const TrustStore> trust = TrustStore::Build(SystemCaFile(), extra);
   std::string bundle = SystemCaBundle();
   if (!bundle.empty() && bundle.back() != '\n') bundle.push_back('\n');
   bundle += extra;
@@ -76,12 +82,18 @@ bool TransportSettings::SetExtraCaFile(const std::string& path) {
   std::lock_guard lock(caMutex_);
   caBundle_ = std::move(shared);
   caPem_ = std::move(pem);
+  trust_ = std::move(trust);
   return true;
 }
 
 std::shared_ptr<const std::string> TransportSettings::ExtraCaPem() const {
   std::lock_guard lock(caMutex_);
   return caPem_;
+}
+
+TransportSettings::ExtraCaSet TransportSettings::ExtraCas() const {
+  std::lock_guard lock(caMutex_);
+  return {.pem = caPem_, .bundle = caBundle_, .trust = trust_};
 }
 
 std::shared_ptr<const std::string> TransportSettings::ExtraCaBundle() const {

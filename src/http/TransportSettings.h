@@ -10,6 +10,8 @@
 
 namespace veltrane {
 
+class TrustStore;
+
 // Largest CA file that is read.
 inline constexpr std::size_t kMaxCaFileBytes = 1 << 20;
 // The longest any one request may take unless set otherwise.
@@ -48,6 +50,16 @@ class TransportSettings {
   [[nodiscard]] std::shared_ptr<const std::string> ExtraCaBundle() const;
   // The extra CAs alone, as read from the file; null when none is set.
   [[nodiscard]] std::shared_ptr<const std::string> ExtraCaPem() const;
+  // What a request needs of the extra CAs, read together so that the three
+  // always belong to one file.
+  struct ExtraCaSet {
+    std::shared_ptr<const std::string> pem;     // as above; null: none set
+    std::shared_ptr<const std::string> bundle;  // as ExtraCaBundle
+    // The system CAs and the extra ones, parsed once for every connection;
+    // null when none is set, or when the system bundle could not be loaded.
+    std::shared_ptr<const TrustStore> trust;
+  };
+  [[nodiscard]] ExtraCaSet ExtraCas() const;
 
   // Largest response body a request accepts; a longer one fails the request
   // like a broken connection. 0 means no limit (the default).
@@ -76,6 +88,7 @@ class TransportSettings {
   mutable std::mutex caMutex_;
   std::shared_ptr<const std::string> caBundle_;  // guarded by caMutex_
   std::shared_ptr<const std::string> caPem_;     // guarded by caMutex_
+  std::shared_ptr<const TrustStore> trust_;      // guarded by caMutex_
   std::atomic<size_t> maxBodyBytes_{0};
   std::atomic<int> defaultTimeoutSeconds_{kStandardTimeoutSeconds};
   std::atomic<int> requestDeadlineSeconds_{kStandardDeadlineSeconds};

@@ -171,13 +171,10 @@ Outcome Run(std::string_view url, const WebRequestOptions& options, RequestHandl
       RequestTimeoutsFor(options.timeoutSeconds, transport.DefaultTimeoutSeconds());
   SetTransportOptions(easy, timeouts);
   // Held for the whole request: the connection's set-up reads them.
-  const std::shared_ptr<const std::string> extraCas = transport.ExtraCaPem();
-  std::shared_ptr<const std::string> caBundle;
-  if (extraCas) {
-    const bool viaProxy = ProxyMayBeUsed(options.proxy);
-    if (viaProxy) caBundle = transport.ExtraCaBundle();
-    TrustExtraCas(easy, *extraCas, SystemCaFile(), caBundle.get(), viaProxy);
-  }
+  const TransportSettings::ExtraCaSet extraCas = transport.ExtraCas();
+  const std::shared_ptr<const TrustStore> trust = extraCas.pem ? extraCas.trust : SystemTrustStore();
+  const bool toProxy = extraCas.pem && ProxyMayBeUsed(options.proxy);
+  SetRequestTrust(easy, trust.get(), extraCas.pem.get(), toProxy ? extraCas.bundle.get() : nullptr);
 
   const std::string proxy(options.proxy);
   if (!proxy.empty()) curl_easy_setopt(easy, CURLOPT_PROXY, proxy.c_str());

@@ -900,6 +900,29 @@ TEST_F(WebRequestTlsTest, VerifiedWithTheTestCaAndRefusedWithoutIt) {
   EXPECT_EQ(status, 0);
 }
 
+TEST_F(WebRequestTlsTest, ThreadsVerifyAgainstOneStoreAtOnce) {
+  ShopSimulator shop;
+  ASSERT_TRUE(shop.Start({.tls = true}));
+  ASSERT_TRUE(transport_.SetExtraCaFile(shop.CaFile()));
+  constexpr int kThreads = 4;
+  constexpr int kEach = 5;
+  std::vector<int> good(kThreads, 0);
+  std::vector<std::thread> threads;
+  // Each thread's first request makes a connection of its own, so the
+  // handshakes verify against the shared store at the same time.
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kEach; ++i) {
+        int status = 0;
+        const std::string body = Request(shop.BaseUrl() + "/echo", {.statusCode = &status});
+        if (status == 200 && body.find("tls: yes") != std::string::npos) ++good[t];
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (int count : good) EXPECT_EQ(count, kEach);
+}
+
 TEST_F(WebRequestTlsTest, CertificateForAnotherNameIsRefused) {
   ShopSimulator shop;
   ASSERT_TRUE(shop.Start({.tls = true, .wrongNameCertificate = true}));
