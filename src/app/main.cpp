@@ -11,6 +11,7 @@
 #include "app/DemoShop.h"
 #include "app/ProgramSetup.h"
 #include "app/SecretProtection.h"
+#include "app/WindowModule.h"
 #include "platform/headless/HeadlessFrontEnd.h"
 #include "platform/headless/StopSignals.h"
 #include "platform/qt/QtFrontEnd.h"
@@ -72,5 +73,5 @@ int main(int argc, char** argv) {
     HeadlessRun run{.setup = std::move(setup), .runForSeconds = options.runForSeconds};
     return RunHeadlessFrontEnd(run);
   }
-  return RunWindowFrontEnd(argc, argv, setup);
+  return RunWindowModule(argc, argv, setup);
 }

@@ -224,5 +224,38 @@ TEST_F(ProgramRun, WindowWithoutDisplayPointsToHeadless) {
   }
 }
 
+// The window lives in a module the program loads only to show it; a
+// headless run never needs it.
+TEST_F(ProgramRun, TheWindowComesFromItsModule) {
+  std::vector<std::string> env = Env();
+  env.push_back("QT_QPA_PLATFORM=offscreen");
+  env.push_back("XDG_STATE_HOME=" + (dir_ / "state").string());
+  ChildProcess window({VELTRANE_BINARY, "--demo"}, env);
+  EXPECT_EQ(window.Wait(std::chrono::seconds(3)), -1)
+      << "the window should still be open:\n" << window.Output();
+  EXPECT_FALSE(Has(window.Output(), "cannot be shown")) << window.Output();
+  window.End(SIGKILL);
+
+  // A copy of the program with no module beside it, then with one that is
+  // no library: the window fails with a reason, the headless run goes on.
+  fs::create_directories(dir_ / "copy");
+  const fs::path copy = dir_ / "copy" / "veltrane";
+  fs::copy_file(VELTRANE_BINARY, copy);
+  fs::permissions(copy, fs::perms::owner_all);
+  for (const char* module : {"", "not an ELF file"}) {
+    SCOPED_TRACE(module);
+    if (*module != '\0') std::ofstream(dir_ / "copy" / "veltrane-window.so") << module;
+    ChildProcess broken({copy.string(), "--demo"}, env);
+    EXPECT_EQ(broken.Wait(std::chrono::seconds(10)), 1) << broken.Output();
+    EXPECT_TRUE(Has(broken.Output(), "veltrane: the window cannot be shown (")) << broken.Output();
+    EXPECT_TRUE(Has(broken.Output(), *module != '\0' ? "veltrane-window.so" : "is neither in"))
+        << broken.Output();
+    EXPECT_TRUE(Has(broken.Output(), "--headless")) << broken.Output();
+    ChildProcess headless({copy.string(), "--demo", "--headless", "--run-for", "1"}, env);
+    EXPECT_EQ(headless.Wait(std::chrono::seconds(20)), 0) << headless.Output();
+    EXPECT_TRUE(Has(headless.Output(), "演示模式")) << headless.Output();
+  }
+}
+
 }  // namespace
 }  // namespace veltrane

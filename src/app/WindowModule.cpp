@@ -1,0 +1,60 @@
+#include "app/WindowModule.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace veltrane {
+namespace {
+
+constexpr const char* kModuleFile = "veltrane-window.so";
+constexpr const char* kInstalledFolder = "/../lib/veltrane/";
+
+// The folder of the running program itself, never a search path: the module
+// comes from where the program was installed or built.
+std::string ProgramFolder() {
+  std::vector<char> path(4096);
+  const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
+  if (length <= 0 || static_cast<std::size_t>(length) >= path.size()) return {};
+  std::string program(path.data(), static_cast<std::size_t>(length));
+  return program.substr(0, program.rfind('/'));
+}
+
+}  // namespace
+
+int RunWindowModule(int& argc, char** argv, const SessionSetup& setup) {
+  const std::string folder = ProgramFolder();
+  std::string why = folder.empty() ? std::string("the program's folder is unknown")
+                                   : std::string(kModuleFile) + " is neither in " + folder +
+                                         kInstalledFolder + " nor in " + folder;
+  void* module = nullptr;
+  for (const std::string& path :
+       {folder + kInstalledFolder + kModuleFile, folder + "/" + kModuleFile}) {
+    if (folder.empty() || access(path.c_str(), F_OK) != 0) continue;
+    // Every symbol now: a module that does not fit the program fails here,
+    // naming what is missing, not later in the middle of the window.
+    module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module != nullptr) break;
+    const char* error = dlerror();
+    why = error != nullptr ? error : path + " cannot be loaded";
+  }
+  WindowEntry entry = nullptr;
+  if (module != nullptr) {
+    entry = reinterpret_cast<WindowEntry>(dlsym(module, kWindowEntryName));
+    if (entry == nullptr) why = std::string(kModuleFile) + " has no " + kWindowEntryName;
+  }
+  if (entry == nullptr) {
+    std::fprintf(stderr,
+                 "veltrane: the window cannot be shown (%s); `veltrane --headless` watches without "
+                 "it\n",
+                 why.c_str());
+    return 1;
+  }
+  // The module stays loaded: the window ends the process from inside it.
+  return entry(&argc, argv, &setup);
+}
+
+}  // namespace veltrane
