@@ -1,9 +1,11 @@
 #include "json/ScriptJson.h"
 
+#include <atomic>
 #include <charconv>
 #include <climits>
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -101,45 +103,56 @@ std::optional<std::int64_t> WholeNumber(std::string_view text) {
   return TextToInt64(number);
 }
 
-// Engines whose uses left nothing in them but the value, kept on the thread
-// that made them for its next object: making an engine and loading its
-// script costs more than most whole checks. A thread keeps at most two; one
-// object at a time is the common case.
+// Engines whose uses left nothing in them but the value, kept for the next
+// object: making an engine and loading its script costs more than most whole
+// checks. One shelf serves every thread, one user of an engine at a time:
+// a Tmall check holds its engines for a fraction of a millisecond, so a few
+// cover all workers, where a shelf per worker kept two engines of about
+// 190 KB on each of them.
 class EngineShelf {
  public:
-  static constexpr size_t kMostEngines = 2;
+  static constexpr size_t kMostEngines = 4;
 
   ~EngineShelf() { alive_ = false; }
 
-  // Null when the shelf is empty, or gone at the end of the thread.
+  // Null when the shelf is empty, or gone at the end of the process.
   static std::unique_ptr<ScriptEngine> Take() {
     if (!alive_) return nullptr;
-    auto& engines = Shelf().engines_;
-    if (engines.empty()) return nullptr;
-    std::unique_ptr<ScriptEngine> engine = std::move(engines.back());
-    engines.pop_back();
+    EngineShelf& shelf = Shelf();
+    std::lock_guard lock(shelf.mutex_);
+    if (shelf.engines_.empty()) return nullptr;
+    std::unique_ptr<ScriptEngine> engine = std::move(shelf.engines_.back());
+    shelf.engines_.pop_back();
     return engine;
   }
   // Keeps the engine when there is room; else it is destroyed.
   static void Put(std::unique_ptr<ScriptEngine> engine) {
     if (!alive_) return;
-    auto& engines = Shelf().engines_;
-    if (engines.size() < kMostEngines) engines.push_back(std::move(engine));
+    EngineShelf& shelf = Shelf();
+    std::lock_guard lock(shelf.mutex_);
+    if (shelf.engines_.size() >= kMostEngines) return;
+    shelf.engines_.push_back(std::move(engine));
   }
-  static size_t Count() { return alive_ ? Shelf().engines_.size() : 0; }
+  static size_t Count() {
+    if (!alive_) return 0;
+    EngineShelf& shelf = Shelf();
+    std::lock_guard lock(shelf.mutex_);
+    return shelf.engines_.size();
+  }
 
  private:
   static EngineShelf& Shelf() {
-    thread_local EngineShelf shelf;
+    static EngineShelf shelf;
     return shelf;
   }
-  // Plain data, so that it still reads false after the shelf of an ending
-  // thread is gone and an object destroyed later finds no shelf.
-  static thread_local bool alive_;
-  std::vector<std::unique_ptr<ScriptEngine>> engines_;
+  // Trivially destroyed, so that it still reads false after the shelf is
+  // gone and an object destroyed later finds no shelf.
+  static std::atomic<bool> alive_;
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<ScriptEngine>> engines_;  // guarded by mutex_
 };
 
-thread_local bool EngineShelf::alive_ = true;
+std::atomic<bool> EngineShelf::alive_ = true;
 
 // Deletes an engine when the last object lets go of it, or puts it back on
 // the shelf when nothing but Parse and reads ran in it: those change only

@@ -45,8 +45,8 @@ class ScriptEngine;
 // gives its failure result.
 //
 // An engine in which only Parse and reads ran is not destroyed with its
-// last object: its value goes back to the empty object and the next object
-// made on the same thread takes it, as a fresh one. An engine that saw a
+// last object: its value goes back to the empty object and a later object,
+// on any thread, takes it as a fresh one (a few are kept for the process). An engine that saw a
 // write, a caller's code or GetEngine is destroyed, as it may hold state
 // beyond the value.
 //
@@ -170,7 +170,7 @@ class ScriptJson {
   // Another reference to this object's engine (empty when it has none).
   [[nodiscard]] std::shared_ptr<ScriptEngine> GetEngine() const;
 
-  // Engines kept on the calling thread for the next objects to take.
+  // Engines kept for the next objects to take.
   [[nodiscard]] static size_t ShelvedEnginesForTesting();
 
  private:
@@ -187,7 +187,7 @@ class ScriptJson {
   // is none. Reads make it too, so it is const.
   ScriptEngine* Engine() const;
   // CreateEngine for const reads that make the pending engine: an engine
-  // from the thread's shelf when there is one.
+  // from the shelf when there is one.
   bool MakeEngine() const;
   // The engine for an operation that may leave state in it besides the
   // value: it will not go back on the shelf.

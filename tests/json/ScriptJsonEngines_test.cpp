@@ -257,7 +257,7 @@ TEST(ScriptJsonEngines, TheParsedTextLeavesNothingBehind) {
 namespace veltrane {
 namespace {
 
-// Takes every engine earlier uses left on this thread's shelf (handing an
+// Takes every engine earlier uses left on the shelf (handing an
 // engine out keeps it off the shelf).
 void EmptyTheShelf() {
   while (ScriptJson::ShelvedEnginesForTesting() > 0) {
@@ -267,7 +267,7 @@ void EmptyTheShelf() {
   }
 }
 
-// Engines go back on the thread's shelf after Parse and reads only, and the
+// Engines go back on the shelf after Parse and reads only, and the
 // next object finds such an engine as a new one would be: no value, no
 // variable, nothing a use before it set.
 TEST(ScriptJsonEngines, AReusedEngineKeepsNothingOfItsLastUse) {
@@ -337,20 +337,45 @@ TEST(ScriptJsonEngines, AWriteThroughACopyCounts) {
   EXPECT_EQ(ScriptJson::ShelvedEnginesForTesting(), 0u);
 }
 
-// Engines are kept per thread: one made on a worker is never used on another.
-TEST(ScriptJsonEngines, EachThreadHasItsOwnShelf) {
-  const std::size_t before = ScriptJson::ShelvedEnginesForTesting();
-  std::size_t onWorker = 99;
-  std::thread worker([&] {
-    {
-      ScriptJson used;
-      ASSERT_TRUE(used.Parse("[1]"));
-    }
-    onWorker = ScriptJson::ShelvedEnginesForTesting();
+// One shelf serves every thread: an engine a worker used serves the next
+// object wherever it is made, and threads that use engines at once each get
+// one of their own.
+TEST(ScriptJsonEngines, ThreadsShareTheShelfOneUserAtATime) {
+  EmptyTheShelf();
+  std::thread worker([] {
+    ScriptJson used;
+    ASSERT_TRUE(used.Parse(R"({"on":"worker"})"));
+    EXPECT_EQ(used.GetText("on"), "worker");
   });
   worker.join();
-  EXPECT_EQ(onWorker, 1u);
-  EXPECT_EQ(ScriptJson::ShelvedEnginesForTesting(), before);
+  EXPECT_EQ(ScriptJson::ShelvedEnginesForTesting(), 1u);
+  {
+    ScriptJson here;
+    ASSERT_TRUE(here.Parse(R"({"n":1})"));
+    EXPECT_EQ(ScriptJson::ShelvedEnginesForTesting(), 0u) << "the worker's engine was taken";
+    EXPECT_EQ(here.GetText("on"), "");
+  }
+
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 200;
+  std::vector<int> wrong(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t, &wrong] {
+      const std::string mine = std::to_string(t);
+      for (int round = 0; round < kRounds; ++round) {
+        ScriptJson outer;
+        ScriptJson inner;
+        if (!outer.Parse(R"({"t":")" + mine + R"(","in":{"t":")" + mine + R"("}})") ||
+            !inner.Parse(outer.GetObject("in").ToText()) || outer.GetText("t") != mine ||
+            inner.GetText("t") != mine)
+          ++wrong[t];
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int count : wrong) EXPECT_EQ(count, 0);
+  EXPECT_LE(ScriptJson::ShelvedEnginesForTesting(), 4u) << "a few are kept, not one per use";
 }
 
 }  // namespace
