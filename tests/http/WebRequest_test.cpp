@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -845,21 +846,28 @@ TEST_F(WebRequestTest, NothingButTheConnectionCarriesOverBetweenRequests) {
   }
 }
 
-TEST_F(WebRequestTest, ManyThreadsAtOnce) {
-  constexpr int kThreads = 4;
-  constexpr int kEach = 25;
-  std::vector<int> good(kThreads, 0);
-  std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([&, t] {
-      for (int i = 0; i < kEach; ++i) {
-        int status = 0;
-        std::string body = Request(Url("/bytes"), {.statusCode = &status});
-        if (status == 200 && body.size() == 2048) ++good[static_cast<size_t>(t)];
-      }
+// Runs `request` `each` times on each of `threads` threads at once; how many
+// succeeded on each thread.
+std::vector<int> SucceededOnEachThread(int threads, int each,
+                                       const std::function<bool()>& request) {
+  std::vector<int> good(static_cast<std::size_t>(threads), 0);
+  std::vector<std::thread> running;
+  for (int t = 0; t < threads; ++t) {
+    running.emplace_back([&, t] {
+      for (int i = 0; i < each; ++i) good[static_cast<std::size_t>(t)] += request() ? 1 : 0;
     });
   }
-  for (auto& thread : threads) thread.join();
+  for (auto& thread : running) thread.join();
+  return good;
+}
+
+TEST_F(WebRequestTest, ManyThreadsAtOnce) {
+  constexpr int kEach = 25;
+  const std::vector<int> good = SucceededOnEachThread(4, kEach, [&] {
+    int status = 0;
+    std::string body = Request(Url("/bytes"), {.statusCode = &status});
+    return status == 200 && body.size() == 2048;
+  });
   for (int count : good) EXPECT_EQ(count, kEach);
 }
 
@@ -904,22 +912,14 @@ TEST_F(WebRequestTlsTest, ThreadsVerifyAgainstOneStoreAtOnce) {
   ShopSimulator shop;
   ASSERT_TRUE(shop.Start({.tls = true}));
   ASSERT_TRUE(transport_.SetExtraCaFile(shop.CaFile()));
-  constexpr int kThreads = 4;
   constexpr int kEach = 5;
-  std::vector<int> good(kThreads, 0);
-  std::vector<std::thread> threads;
   // Each thread's first request makes a connection of its own, so the
   // handshakes verify against the shared store at the same time.
-  for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([&, t] {
-      for (int i = 0; i < kEach; ++i) {
-        int status = 0;
-        const std::string body = Request(shop.BaseUrl() + "/echo", {.statusCode = &status});
-        if (status == 200 && body.find("tls: yes") != std::string::npos) ++good[t];
-      }
-    });
-  }
-  for (auto& thread : threads) thread.join();
+  const std::vector<int> good = SucceededOnEachThread(4, kEach, [&] {
+    int status = 0;
+    const std::string body = Request(shop.BaseUrl() + "/echo", {.statusCode = &status});
+    return status == 200 && body.find("tls: yes") != std::string::npos;
+  });
   for (int count : good) EXPECT_EQ(count, kEach);
 }
 
