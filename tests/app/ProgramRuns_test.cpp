@@ -145,6 +145,14 @@ TEST_F(ProgramRun, BadSettingsAndOptionsEndWithExitCode2) {
   EXPECT_EQ(channel.Wait(std::chrono::seconds(10)), 2);
   EXPECT_TRUE(Has(channel.Output(), "settings.toml, line 3: Url must start with http://"))
       << channel.Output();
+  // A CA file that names a certificate but holds none that parses would fail
+  // every TLS request; the start refuses it instead.
+  std::ofstream(dir_ / "bad-ca.pem")
+      << "-----BEGIN CERTIFICATE-----\nbm90IGEgY2VydA==\n-----END CERTIFICATE-----\n";
+  const std::string badCa = WriteSettings("CaFile = \"" + (dir_ / "bad-ca.pem").string() + "\"\n");
+  ChildProcess ca({VELTRANE_BINARY, "--headless", "--settings", badCa}, Env());
+  EXPECT_EQ(ca.Wait(std::chrono::seconds(10)), 2);
+  EXPECT_TRUE(Has(ca.Output(), "bad-ca.pem cannot be read or holds no certificate")) << ca.Output();
 }
 
 // Every shop answer and the promotion lookup trickle in, one byte a second.
