@@ -11,8 +11,8 @@ bool PrepareProgram(const AppOptions& options, SessionSetup& setup, std::string&
   if (path && !LoadSettingsFile(*path, setup.settings, error)) return false;
   // The session reads the CA file again when it is made; this read is the
   // check that ends the program with a message when it cannot be used.
-  TransportSettings check;
-  if (!setup.settings.caFile.empty() && !check.SetExtraCaFile(setup.settings.caFile)) {
+  const std::string& caFile = setup.settings.caFile;
+  if (!caFile.empty() && !TransportSettings::IsUsableCaFile(caFile)) {
     error = "settings file " + path.value_or("") + ": CaFile " + setup.settings.caFile +
             " cannot be read or holds no certificate";
     return false;

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <sstream>
 
 #include "http/CurlGlobal.h"
@@ -46,7 +47,22 @@ std::string SystemCaBundle() {
   return bundle;
 }
 
+// The PEM text of the CA file `path`, or nothing when SetExtraCaFile would
+// refuse it. A file that names a certificate but holds none that parses
+// would fail every TLS request later; it is refused now instead.
+std::optional<std::string> ReadUsableCaFile(const std::string& path) {
+  std::string extra, why;
+  if (!ReadRegularFile(path, kMaxCaFileBytes, extra, why) ||
+      extra.find(kPemCertificate) == std::string::npos || !TrustStore::Build({}, extra))
+    return std::nullopt;
+  return extra;
+}
+
 }  // namespace
+
+bool TransportSettings::IsUsableCaFile(const std::string& path) {
+  return ReadUsableCaFile(path).has_value();
+}
 
 const std::string& SystemCaFile() {
   static const std::string file = CurlCaFile();
@@ -66,13 +82,9 @@ bool TransportSettings::SetExtraCaFile(const std::string& path) {
     trust_.reset();
     return true;
   }
-  std::string extra, why;
-  if (!ReadRegularFile(path, kMaxCaFileBytes, extra, why) ||
-      extra.find(kPemCertificate) == std::string::npos)
-    return false;
-  // A file that names a certificate but holds none that parses would fail
-  // every TLS request later; it is refused now instead.
-  if (!TrustStore::Build({}, extra)) return false;
+  std::optional<std::string> read = ReadUsableCaFile(path);
+  if (!read) return false;
+  std::string extra = std::move(*read);
   std::shared_ptr<const TrustStore> trust = TrustStore::Build(SystemCaFile(), extra);
   std::string bundle = SystemCaBundle();
   if (!bundle.empty() && bundle.back() != '\n') bundle.push_back('\n');

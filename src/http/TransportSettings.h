@@ -43,6 +43,9 @@ class TransportSettings {
   // alone. False, with the setting unchanged, when the file is not a regular
   // file of at most kMaxCaFileBytes, cannot be read or holds no certificate.
   [[nodiscard]] bool SetExtraCaFile(const std::string& path);
+  // Whether SetExtraCaFile would take `path`, without loading the system's
+  // CAs beside it.
+  [[nodiscard]] static bool IsUsableCaFile(const std::string& path);
 
   // The PEM bundle requests verify against: the system CAs followed by the
   // extra ones; null when no extra CA file is set (the transport's defaults
