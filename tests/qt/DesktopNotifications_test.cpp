@@ -307,7 +307,6 @@ TEST_F(DesktopNotifications, ABusWithoutANotificationServiceIsSilent) {
 }  // namespace veltrane
 
 int main(int argc, char** argv) {
-  veltrane::testing::DrawOffscreenWithoutDisplay();
   // Test discovery only lists the tests: no bus is needed for that.
   bool listing = false;
   for (int i = 1; i < argc; ++i) listing = listing || std::string(argv[i]) == "--gtest_list_tests";
@@ -319,7 +318,5 @@ int main(int argc, char** argv) {
     if (!veltrane::busAddress.empty())
       setenv("DBUS_SESSION_BUS_ADDRESS", veltrane::busAddress.c_str(), 1);
   }
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  return veltrane::testing::RunWindowTests(argc, argv);
 }

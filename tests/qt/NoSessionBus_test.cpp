@@ -112,10 +112,7 @@ TEST(NoSessionBus, TheWindowRunsAndSaysOnceThatTheKeyIsNotKept) {
 }  // namespace veltrane
 
 int main(int argc, char** argv) {
-  veltrane::testing::DrawOffscreenWithoutDisplay();
   // Before the application exists: its session bus is made from this.
   setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/veltrane-test-no-bus", 1);
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  return veltrane::testing::RunWindowTests(argc, argv);
 }

@@ -1,8 +1,11 @@
 #pragma once
 
-// What the window tests share: waiting on the window's events, and the
-// platform to draw on when there is no display.
+// What the window tests share: waiting on the window's events, the
+// platform to draw on when there is no display, and their main().
 
+#include <gtest/gtest.h>
+
+#include <QApplication>
 #include <QCoreApplication>
 #include <chrono>
 #include <cstdlib>
@@ -29,6 +32,16 @@ inline void DrawOffscreenWithoutDisplay() {
   const char* display = std::getenv("DISPLAY");
   if (std::getenv("QT_QPA_PLATFORM") == nullptr && (display == nullptr || *display == '\0'))
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
+}
+
+// The body of a window test binary's main(): the platform, the application
+// and the tests. Whatever the application must find in the environment is
+// set before the call.
+inline int RunWindowTests(int argc, char** argv) {
+  DrawOffscreenWithoutDisplay();
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
 }
 
 }  // namespace veltrane::testing

@@ -345,9 +345,4 @@ TEST_F(WindowMemoryTest, WithoutAKeyringTheKeyIsNotRememberedAndThatIsSaidOnce) 
 }  // namespace
 }  // namespace veltrane
 
-int main(int argc, char** argv) {
-  veltrane::testing::DrawOffscreenWithoutDisplay();
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return veltrane::testing::RunWindowTests(argc, argv); }
