@@ -2,13 +2,13 @@
 
 #include <toml++/toml.h>
 
-#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <string_view>
 
 #include "monitor/SettingsTables.h"
+#include "monitor/TooDeepTomlLine.h"
 #include "text/RegularFile.h"
 
 namespace veltrane {
@@ -49,10 +49,18 @@ constexpr std::array<NumberKey, 5> kNumberKeys = {{
     {"RequestDeadlineSeconds", &Settings::requestDeadlineSeconds, "seconds", 86400},
 }};
 
+// Longer than any key of the file.
+constexpr std::size_t kLongestKey = 128;
+
 bool Apply(const std::string& path, const toml::table& table, Settings& out, std::string& error) {
   for (const auto& [key, node] : table) {
     const std::string name(key.str());
     const std::string where = SettingsWhere(path, key.source());
+    // Not quoted back: the message stays one readable line.
+    if (name.size() > kLongestKey) {
+      error = where + ": a key this long or deep is no setting";
+      return false;
+    }
     if (name == "push") {
       if (!ReadPushTables(path, node, out.pushChannels, error)) return false;
       continue;
@@ -114,47 +122,6 @@ bool Apply(const std::string& path, const toml::table& table, Settings& out, std
   return true;
 }
 
-// The TOML library parses a dotted key or a table name by recursion, one
-// level per part, so a key of a hundred thousand parts overflows the stack.
-// The settings are a flat list of known keys: a key or table name longer or
-// deeper than any of them can be is refused before the library sees it.
-bool KeysAreShallow(const std::string& path, std::string_view text, std::string& error) {
-  constexpr std::size_t kLongestKey = 128;
-  constexpr std::size_t kDeepestKey = 4;  // dots in one key
-  std::size_t lineNumber = 0;
-  bool inLongString = false;
-  while (!text.empty()) {
-    ++lineNumber;
-    const std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    // Lines inside a multi-line string are text, not keys.
-    const bool opensOrCloses = [&] {
-      std::size_t quotes = 0;
-      for (std::string_view mark : {"\"\"\"", "\'\'\'"})
-        for (std::size_t at = line.find(mark); at != std::string_view::npos;
-             at = line.find(mark, at + 3))
-          ++quotes;
-      return quotes % 2 == 1;
-    }();
-    const bool wasInLongString = inLongString;
-    if (opensOrCloses) inLongString = !inLongString;
-    if (wasInLongString) continue;
-    const std::size_t first = line.find_first_not_of(" \t");
-    if (first == std::string_view::npos || line[first] == '#') continue;
-    line.remove_prefix(first);
-    const std::string_view key =
-        line[0] == '[' ? line.substr(0, line.find(']')) : line.substr(0, line.find('='));
-    if (key.size() > kLongestKey ||
-        static_cast<std::size_t>(std::count(key.begin(), key.end(), '.')) > kDeepestKey) {
-      error = "settings file " + path + ", line " + std::to_string(lineNumber) +
-              ": a key this long or deep is no setting";
-      return false;
-    }
-  }
-  return true;
-}
-
 }  // namespace
 
 bool LoadSettingsFile(const std::string& path, Settings& settings, std::string& error) {
@@ -163,7 +130,17 @@ bool LoadSettingsFile(const std::string& path, Settings& settings, std::string& 
     error = "settings file " + path + ": cannot be read (" + why + ")";
     return false;
   }
-  if (!KeysAreShallow(path, text, error)) return false;
+  return LoadSettingsText(text, path, settings, error);
+}
+
+bool LoadSettingsText(std::string_view text, const std::string& path, Settings& settings,
+                      std::string& error) {
+  // The TOML library recurses once per level of nesting; see TooDeepTomlLine.
+  if (const std::size_t line = TooDeepTomlLine(text); line != 0) {
+    error = "settings file " + path + ", line " + std::to_string(line) +
+            ": a key this long or deep is no setting";
+    return false;
+  }
   // The TOML library reports syntax errors by throwing; nothing may escape.
   try {
     toml::table table = toml::parse(text, path);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "monitor/ControlPresets.h"
@@ -80,14 +81,21 @@ struct Settings {
 inline constexpr std::size_t kMaxSettingsFileBytes = 1 << 20;
 
 // Reads a TOML settings file over the defaults. Only a regular file of at
-// most kMaxSettingsFileBytes is read, and a key or table name longer or
-// deeper than a setting can be is refused before the file is parsed. Every key must be one of the
-// known keys ("JdItemHost", ... as in the README): an unknown or misspelt key
-// is an error, so that a host meant for a test never silently falls back to a
-// real shop. On failure returns false and sets `error` to one line naming the
-// file and, where known, the line; `settings` is then unchanged.
+// most kMaxSettingsFileBytes is read, and a file that nests deeper than a
+// settings file can (see TooDeepTomlLine) is refused before it is parsed.
+// Every key must be one of the known keys ("JdItemHost", ... as in the
+// README): an unknown or misspelt key is an error, so that a host meant for a
+// test never silently falls back to a real shop; a key longer than any
+// setting is refused without being quoted. On failure returns false and sets
+// `error` to one line naming the file and, where known, the line; `settings`
+// is then unchanged. Nothing is thrown.
 [[nodiscard]] bool LoadSettingsFile(const std::string& path, Settings& settings,
                                     std::string& error);
+
+// LoadSettingsFile for a file's text already read; `path` only names the file
+// in `error`.
+[[nodiscard]] bool LoadSettingsText(std::string_view text, const std::string& path,
+                                    Settings& settings, std::string& error);
 
 // The file used when none is named: $XDG_CONFIG_HOME/veltrane/settings.toml
 // (or ~/.config/...) when it exists; nullopt otherwise.

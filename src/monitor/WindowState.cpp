@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "monitor/RegionTable.h"
+#include "monitor/TooDeepTomlLine.h"
 #include "text/Encoding.h"
 #include "text/RegularFile.h"
 
@@ -204,81 +205,6 @@ bool MakeFolders(const std::filesystem::path& folder, std::string& reason) {
 
 // ---- reading ----
 
-// The TOML library parses a dotted key or a table name by recursion, one
-// level per part, so a key of a hundred thousand parts overflows the stack.
-// A window state is flat: outside strings and comments, a line with more
-// dots or brackets than any state has is refused before the library sees
-// it. The line of the first such place, or 0.
-std::size_t TooDeepLine(std::string_view text) {
-  constexpr int kMostBrackets = 4;
-  constexpr int kMostDotsInLine = 4;
-  enum class In { kPlain, kComment, kBasic, kLiteral, kLongBasic, kLongLiteral };
-  In in = In::kPlain;
-  int brackets = 0;
-  int dots = 0;
-  std::size_t line = 1;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\n') {
-      ++line;
-      dots = 0;
-      if (in == In::kComment || in == In::kBasic || in == In::kLiteral) in = In::kPlain;
-      continue;
-    }
-    const std::string_view rest = text.substr(i);
-    switch (in) {
-      case In::kComment:
-        break;
-      case In::kBasic:
-        if (c == '\\' && i + 1 < text.size() && text[i + 1] != '\n') {
-          ++i;
-        } else if (c == '"') {
-          in = In::kPlain;
-        }
-        break;
-      case In::kLiteral:
-        if (c == '\'') in = In::kPlain;
-        break;
-      case In::kLongBasic:
-        if (c == '\\' && i + 1 < text.size() && text[i + 1] != '\n') {
-          ++i;
-        } else if (rest.starts_with("\"\"\"")) {
-          in = In::kPlain;
-          i += 2;
-        }
-        break;
-      case In::kLongLiteral:
-        if (rest.starts_with("'''")) {
-          in = In::kPlain;
-          i += 2;
-        }
-        break;
-      case In::kPlain:
-        if (c == '#') {
-          in = In::kComment;
-        } else if (rest.starts_with("\"\"\"")) {
-          in = In::kLongBasic;
-          i += 2;
-        } else if (rest.starts_with("'''")) {
-          in = In::kLongLiteral;
-          i += 2;
-        } else if (c == '"') {
-          in = In::kBasic;
-        } else if (c == '\'') {
-          in = In::kLiteral;
-        } else if (c == '[' || c == '{') {
-          if (++brackets > kMostBrackets) return line;
-        } else if (c == ']' || c == '}') {
-          if (brackets > 0) --brackets;
-        } else if (c == '.') {
-          if (++dots > kMostDotsInLine) return line;
-        }
-        break;
-    }
-  }
-  return 0;
-}
-
 class StateReader {
  public:
   explicit StateReader(const std::string& path) : path_(PrintablePath(path)) {}
@@ -426,15 +352,21 @@ bool SaveWindowState(const WindowState& state, const std::string& path, std::str
 }
 
 bool LoadWindowState(const std::string& path, WindowState& state, std::string& error) {
-  const std::string where = "window state " + PrintablePath(path) + ": ";
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR)) return true;
   std::string text, why;
   if (!ReadRegularFile(path, kMaxWindowStateBytes, text, why)) {
-    error = where + "cannot be read (" + why + ")";
+    error = "window state " + PrintablePath(path) + ": cannot be read (" + why + ")";
     return false;
   }
-  if (const std::size_t line = TooDeepLine(text); line != 0) {
+  return LoadWindowStateText(text, path, state, error);
+}
+
+bool LoadWindowStateText(std::string_view text, const std::string& path, WindowState& state,
+                         std::string& error) {
+  const std::string where = "window state " + PrintablePath(path) + ": ";
+  // The TOML library recurses once per level of nesting; see TooDeepTomlLine.
+  if (const std::size_t line = TooDeepTomlLine(text); line != 0) {
     error = where + "line " + std::to_string(line) + ": nests deeper than a window state does";
     return false;
   }

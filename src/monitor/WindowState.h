@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "monitor/ControlPresets.h"
@@ -54,11 +55,17 @@ inline constexpr std::size_t kMaxRememberedIdBytes = 128;
 
 // Reads a state saved by SaveWindowState into `state`. A missing file is no
 // error: true, and `state` is left as it is. A file that is not a regular
-// file of at most kMaxWindowStateBytes, is no TOML, or holds a key or a value
-// the window does not know, gives false with a one-line English reason that
-// names the path and the line but quotes nothing of the file, and `state`
-// is left as it is. Nothing is thrown.
+// file of at most kMaxWindowStateBytes, nests deeper than a window state can
+// (see TooDeepTomlLine), is no TOML, or holds a key or a value the window
+// does not know, gives false with a one-line English reason that names the
+// path and the line but quotes nothing of the file, and `state` is left as
+// it is. Nothing is thrown.
 [[nodiscard]] bool LoadWindowState(const std::string& path, WindowState& state, std::string& error);
+
+// LoadWindowState for a file's text already read; `path` only names the file
+// in `error`.
+[[nodiscard]] bool LoadWindowStateText(std::string_view text, const std::string& path,
+                                       WindowState& state, std::string& error);
 
 // $XDG_STATE_HOME/veltrane/window.toml, else ~/.local/state/veltrane/window.toml;
 // nullopt when neither variable gives a folder.

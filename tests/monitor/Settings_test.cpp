@@ -120,6 +120,48 @@ TEST_F(SettingsFile, HostileFilesAreRefusedWithoutHarm) {
       << error;
 }
 
+// A key of 100000 parts overflowed the TOML library's stack (update and
+// destruction of the nested tables recurse, one level per part). Each file
+// opens what only looks like a multi-line string, so a guard that tells
+// strings by counting """ and ''' per line lets the deep key on the next line
+// through; the loader has to follow strings, comments and escapes as TOML
+// does to see it.
+TEST_F(SettingsFile, DeepKeysAfterThingsThatLookLikeStringsAreRefused) {
+  std::string parts = "a";
+  for (int i = 1; i < 100000; ++i) parts += ".a";
+  const std::string deepKey = parts + " = 1\n";
+  const std::string deepTable = "[" + parts + "]\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* errorPart;
+  };
+  const std::vector<Case> cases = {
+      {"\"\"\" in a comment after a value", "JdItemHost = \"x\"  # \"\"\"\n" + deepKey,
+       ", line 2: a key this long or deep is no setting"},
+      {"\"\"\" inside a one-line literal text", "PromoAccountPin = '''\"\"\"'''\n" + deepKey,
+       ", line 2: a key this long or deep is no setting"},
+      {"\"\"\" in a comment line, then a table", "# \"\"\"\n" + deepTable,
+       ", line 2: a key this long or deep is no setting"},
+      {"a multi-line text closed by four quotes",
+       "PromoAccountPin = \"\"\"x\"\"\"\"  # \"\"\"\"\n" + deepKey,
+       ", line 2: a key this long or deep is no setting"},
+      {"an escaped backslash before the closing quote",
+       "PromoAccountPin = \"x\\\\\"  # '''\r\n" + deepKey,
+       ", line 2: a key this long or deep is no setting"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Settings s;
+    s.jdItemHost = "kept";
+    std::string error;
+    EXPECT_FALSE(LoadSettingsFile(Write(c.text), s, error));
+    EXPECT_NE(error.find("settings file " + path_.string() + c.errorPart), std::string::npos)
+        << error.substr(0, 200);
+    EXPECT_EQ(s.jdItemHost, "kept");
+  }
+}
+
 TEST_F(SettingsFile, OnlyARegularFileIsRead) {
   for (const char* path : {"/dev/zero", "/dev/null", "/tmp"}) {
     SCOPED_TRACE(path);

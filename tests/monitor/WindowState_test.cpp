@@ -350,6 +350,35 @@ TEST_F(WindowStateFile, DamagedFilesChangeNothing) {
   }
 }
 
+// A key or table name of 100000 parts overflowed the TOML library's stack.
+// Each file puts it on line 2, after a line whose quotes or comment only look
+// as if they open a multi-line string; the loader must see through them as
+// TOML does and name the line.
+TEST_F(WindowStateFile, DeepKeysAfterThingsThatLookLikeStringsAreRefused) {
+  std::string parts = "a";
+  for (int i = 1; i < 100000; ++i) parts += ".a";
+  const std::string deepKey = parts + " = 1\n";
+  const DamagedCase cases[] = {
+      {"\"\"\" in a comment after a value", "threads = 5  # \"\"\"\n" + deepKey},
+      {"\"\"\" inside a one-line literal text", "jd_items = ['''\"\"\"''']\n" + deepKey},
+      {"\"\"\" in a comment line, then a table", "# \"\"\"\n[" + parts + "]\n"},
+      {"a multi-line text closed by four quotes",
+       "jd_items = \"\"\"x\"\"\"\"  # \"\"\"\"\n" + deepKey},
+      {"a literal text closed by four quotes", "jd_items = '''x''''  # ''''\r\n" + deepKey},
+      {"an escaped backslash before the closing quote",
+       "jd_items = [\"x\\\\\"]  # '''\n" + deepKey},
+  };
+  for (const DamagedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteAll(path, c.text);
+    WindowState state = Full();
+    std::string error;
+    EXPECT_FALSE(LoadWindowState(path, state, error));
+    EXPECT_EQ(state, Full());
+    EXPECT_EQ(error, "window state " + path + ": line 2: nests deeper than a window state does");
+  }
+}
+
 TEST_F(WindowStateFile, WhatIsNoRegularFileIsNotRead) {
   const struct {
     const char* name;
