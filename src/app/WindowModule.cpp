@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "app/LoadableElf.h"
+
 namespace veltrane {
 namespace {
 
@@ -34,6 +36,21 @@ int RunWindowModule(int& argc, char** argv, const SessionSetup& setup) {
   for (const std::string& path :
        {folder + kInstalledFolder + kModuleFile, folder + "/" + kModuleFile}) {
     if (folder.empty() || access(path.c_str(), F_OK) != 0) continue;
+    // dlopen would map a cut-short file as it is and die of SIGBUS on its
+    // first touch, and would wait for ever on a FIFO: check first.
+    const std::string problem = WhyNotLoadableElf(path);
+    if (!problem.empty()) {
+      why = path + ": " + problem;
+      continue;
+    }
+    // Loaded by its path, not by the checked descriptor (dlopen of
+    // /proc/self/fd/N), which would keep a file put at the path after the
+    // check from being loaded: the loader keeps the name it is given as the
+    // module's name, and a debugger or an external symbolizer opens that
+    // name in its own process, where it is a descriptor of its own. gdb
+    // attached to the window loaded that way opened its own pipe and waited
+    // on it for ever. The gap between check and load is short, and a file
+    // renamed into place, as a package upgrade does, is whole.
     // Every symbol now: a module that does not fit the program fails here,
     // naming what is missing, not later in the middle of the window.
     module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -17,7 +17,9 @@ using WindowEntry = int (*)(int* argc, char** argv, const SessionSetup* setup);
 // Loads the module beside the program (the build folder) or in its private
 // library folder (../lib/veltrane/ from the program's folder, as installed)
 // and shows the window, as RunWindowFrontEnd does. When the module cannot be
-// loaded, says why on standard error and returns 1.
+// loaded (missing, not a whole shared object for this machine, see
+// LoadableElf.h, or not fitting the program), says why on standard error and
+// returns 1.
 int RunWindowModule(int& argc, char** argv, const SessionSetup& setup);
 
 }  // namespace veltrane

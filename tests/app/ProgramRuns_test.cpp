@@ -265,5 +265,62 @@ TEST_F(ProgramRun, TheWindowComesFromItsModule) {
   }
 }
 
+// A module cut short (a full disk, an interrupted copy) was mapped as it
+// was and killed the program with SIGBUS; a FIFO in its place held the
+// start for ever. Either way the window now fails with a reason.
+TEST_F(ProgramRun, ADamagedWindowModuleEndsWithAReasonNotACrash) {
+  std::ifstream in(VELTRANE_WINDOW_MODULE, std::ios::binary);
+  const std::string module(std::istreambuf_iterator<char>(in), {});
+  ASSERT_GT(module.size(), 100000u);
+  std::vector<std::string> env = Env();
+  env.push_back("QT_QPA_PLATFORM=offscreen");
+  env.push_back("XDG_STATE_HOME=" + (dir_ / "state").string());
+
+  struct Layout {
+    const char* name;
+    fs::path program;
+    const char* module;  // where the program looks, from its folder
+  };
+  struct Damage {
+    const char* name;
+    std::size_t keep;  // bytes of the module kept; 0: a FIFO in its place
+    const char* reason;
+  };
+  // As /proc/self/exe names it, which the program's messages start from.
+  const fs::path root = fs::canonical(dir_);
+  for (const Layout& layout :
+       {Layout{"installed", root / "usr" / "bin" / "veltrane",
+               "../lib/veltrane/veltrane-window.so"},
+        Layout{"built", root / "build" / "veltrane", "veltrane-window.so"}}) {
+    const fs::path damaged = layout.program.parent_path() / layout.module;
+    fs::create_directories(layout.program.parent_path());
+    fs::create_directories(damaged.parent_path());
+    fs::copy_file(VELTRANE_BINARY, layout.program);
+    fs::permissions(layout.program, fs::perms::owner_all);
+    for (const Damage& damage : {Damage{"1000 bytes", 1000, "cut short: loadable segment"},
+                                 Damage{"4096 bytes", 4096, "cut short: loadable segment"},
+                                 Damage{"100000 bytes", 100000, "cut short: loadable segment"},
+                                 Damage{"a FIFO", 0, "not a regular file"}}) {
+      SCOPED_TRACE(std::string(layout.name) + ", " + damage.name);
+      fs::remove(damaged);
+      if (damage.keep == 0) {
+        ASSERT_EQ(mkfifo(damaged.c_str(), 0600), 0);
+      } else {
+        std::ofstream(damaged, std::ios::binary) << module.substr(0, damage.keep);
+      }
+      ChildProcess program({layout.program.string(), "--demo"}, env);
+      ASSERT_TRUE(program.Started());
+      EXPECT_EQ(program.Wait(std::chrono::seconds(10)), 1)
+          << "-1: killed by a signal or still waiting\n"
+          << program.Output();
+      EXPECT_TRUE(Has(program.Output(), "veltrane: the window cannot be shown (" +
+                                            damaged.string() + ": " + damage.reason))
+          << program.Output();
+      EXPECT_TRUE(Has(program.Output(), "`veltrane --headless` watches without it"))
+          << program.Output();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace veltrane
