@@ -1,5 +1,6 @@
 #include "http/CookieMerge.h"
 
+#include "text/Encoding.h"
 #include "text/TextHelpers.h"
 
 namespace veltrane {
@@ -15,11 +16,8 @@ std::string RemoveSpaces(std::string_view text) {
   return ReplaceText(ReplaceText(text, " ", ""), kFullWidthSpace, "");
 }
 
-// Bytes of the character at `pos`: a byte of 0x81 or above owns the byte after
-// it, except at the very end.
-size_t CharLength(std::string_view text, size_t pos) {
-  return static_cast<unsigned char>(text[pos]) >= 0x81 && pos + 1 < text.size() ? 2 : 1;
-}
+// Bytes of the character at `pos`.
+size_t CharLength(std::string_view text, size_t pos) { return SystemCharLength(text.substr(pos)); }
 
 bool IsDeletedCookie(std::string_view item) {
   return item.size() >= kDeletedMark.size() &&

@@ -19,8 +19,6 @@ void AppendUnit(std::string& out, char16_t unit) {
   }
 }
 
-bool IsTrailByte(unsigned char c) { return c >= 0x40 && c <= 0xFE && c != 0x7F; }
-
 }  // namespace
 
 void AppendScriptLiteral(std::string& out, std::u16string_view utf16) {
@@ -40,17 +38,13 @@ void AppendScriptLiteral(std::string& out, std::string_view gbk) {
       ++i;
       continue;
     }
-    // Item data is mostly ASCII: only the runs of double-byte characters go
-    // through the converter. A run ends at a byte below 0x80 that does not
-    // stand in a trail position, so no character is cut in two.
+    // Item data is mostly ASCII: only the runs of other characters go
+    // through the converter. A run ends at a byte below 0x80 that starts a
+    // character (a four-byte character holds digits), so no character is
+    // cut in two.
     size_t end = i;
-    while (end < gbk.size()) {
-      auto lead = static_cast<unsigned char>(gbk[end]);
-      if (lead < 0x80) break;
-      bool pair = lead >= 0x81 && lead <= 0xFE && end + 1 < gbk.size() &&
-                  IsTrailByte(static_cast<unsigned char>(gbk[end + 1]));
-      end += pair ? 2 : 1;
-    }
+    while (end < gbk.size() && static_cast<unsigned char>(gbk[end]) >= 0x80)
+      end += SystemCharLength(gbk.substr(end));
     for (char16_t unit : Utf16FromGbk(gbk.substr(i, end - i))) AppendUnit(out, unit);
     i = end;
   }

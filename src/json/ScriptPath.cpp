@@ -20,13 +20,10 @@ int HexValue(unsigned char c) {
   return -1;
 }
 
-// Length of the well-formed GBK double-byte character at `at`, else 0.
-size_t GbkPairLength(std::string_view text, size_t at) {
-  if (at + 1 >= text.size()) return 0;
-  auto lead = static_cast<unsigned char>(text[at]);
-  auto trail = static_cast<unsigned char>(text[at + 1]);
-  if (lead < 0x81 || lead > 0xFE || trail < 0x40 || trail > 0xFE || trail == 0x7F) return 0;
-  return 2;
+// Length of the well-formed multi-byte character at `at` (2 or 4), else 0.
+size_t MultiByteLength(std::string_view text, size_t at) {
+  const size_t length = SystemCharLength(text.substr(at));
+  return length > 1 ? length : 0;
 }
 
 // Walks a path once, left to right, building the accessor as it goes; any
@@ -78,10 +75,11 @@ class PathReader {
       if (IsAsciiNameByte(c)) {
         ++pos_;
       } else if (c >= 0x80) {
-        if (GbkPairLength(path_, pos_) == 0) return false;
+        const size_t length = MultiByteLength(path_, pos_);
+        if (length == 0) return false;
         if (c == 0xA1 && static_cast<unsigned char>(path_[pos_ + 1]) == 0xA1) return false;
         ascii = false;
-        pos_ += 2;
+        pos_ += length;
       } else {
         break;
       }
@@ -144,9 +142,10 @@ class PathReader {
       }
       if (c == '\r' || c == '\n') return false;
       if (c >= 0x80) {
-        if (GbkPairLength(path_, pos_) == 0) return false;
-        run.append(path_.substr(pos_, 2));
-        pos_ += 2;
+        const size_t length = MultiByteLength(path_, pos_);
+        if (length == 0) return false;
+        run.append(path_.substr(pos_, length));
+        pos_ += length;
         continue;
       }
       if (c != '\\') {
@@ -157,7 +156,7 @@ class PathReader {
       ++pos_;
       if (AtEnd()) return false;
       unsigned char e = Peek();
-      if (e >= 0x80) continue;  // a backslash before a GBK character stands for it
+      if (e >= 0x80) continue;  // a backslash before a multi-byte character stands for it
       flush();
       ++pos_;
       switch (e) {

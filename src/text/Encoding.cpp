@@ -11,7 +11,10 @@ namespace {
 static_assert(std::endian::native == std::endian::little,
               "UTF-16LE byte views assume a little-endian machine");
 
-constexpr const char* kGbk = "CP936";
+// GB18030, not GBK: it leaves every GBK byte sequence as it is and encodes
+// the rest of Unicode too (in four bytes), so a shop's emoji or a rare
+// character reaches the window and the phone instead of a "?".
+constexpr const char* kGbk = "GB18030";
 constexpr char16_t kQuestion = u'?';
 
 bool IsAscii(std::string_view text) {
@@ -32,13 +35,45 @@ std::u16string FromBytes(const std::string& bytes) {
   return out;
 }
 
-// A bad GBK character spans its lead byte only: the next byte may start a
-// good character, and skipping one byte at a time always ends.
-size_t SkipOneByte(std::string_view) { return 1; }
+// A bad system-text character spans its lead byte only, unless the text
+// ends inside a four-byte form: the next byte may start a good character,
+// and skipping one byte at a time always ends.
+size_t SkipSystemChar(std::string_view rest) {
+  auto byte = [&](size_t i) { return static_cast<unsigned char>(rest[i]); };
+  auto isLead = [](unsigned char c) { return c >= 0x81 && c <= 0xFE; };
+  auto isDigit = [](unsigned char c) { return c >= 0x30 && c <= 0x39; };
+  if (rest.size() == 2 && isLead(byte(0)) && isDigit(byte(1))) return 2;
+  if (rest.size() == 3 && isLead(byte(0)) && isDigit(byte(1)) && isLead(byte(2))) return 3;
+  return 1;
+}
 
+// A bad UTF-8 sequence spans the longest start of a well-formed character
+// it has (one "?" for a character cut off at the end), else one byte.
 size_t SkipUtf8Char(std::string_view rest) {
-  size_t n = Utf8CharLength(rest);
-  return n == 0 ? 1 : n;
+  const size_t n = Utf8CharLength(rest);
+  if (n != 0) return n;
+  auto byte = [&](size_t i) { return static_cast<unsigned char>(rest[i]); };
+  const unsigned char lead = byte(0);
+  size_t length = 0;
+  unsigned char low = 0x80, high = 0xBF;  // the second byte's range
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  }
+  size_t k = 1;
+  while (k < length && k < rest.size()) {
+    const unsigned char c = byte(k);
+    if (k == 1 ? (c < low || c > high) : (c < 0x80 || c > 0xBF)) break;
+    ++k;
+  }
+  return k;
 }
 
 size_t SkipUtf16Char(std::string_view rest) {
@@ -77,6 +112,26 @@ const IconvHandle& Converter(Direction direction) {
 
 }  // namespace
 
+size_t SystemCharLength(std::string_view text) {
+  if (text.empty()) return 0;
+  auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  auto isLead = [](unsigned char c) { return c >= 0x81 && c <= 0xFE; };
+  auto isDigit = [](unsigned char c) { return c >= 0x30 && c <= 0x39; };
+  if (!isLead(byte(0)) || text.size() < 2) return 1;
+  const unsigned char second = byte(1);
+  if ((second >= 0x40 && second <= 0x7E) || (second >= 0x80 && second <= 0xFE)) return 2;
+  if (!isDigit(second) || text.size() < 4 || !isLead(byte(2)) || !isDigit(byte(3))) return 1;
+  // Four-byte forms stand for U+0080-U+FFFF (those without a two-byte form)
+  // and U+10000-U+10FFFF; the ones between and after stand for nothing, and
+  // the converter takes their lead byte alone.
+  const long index =
+      (((byte(0) - 0x81L) * 10 + (second - 0x30)) * 126 + (byte(2) - 0x81)) * 10 + (byte(3) - 0x30);
+  constexpr long kLastBmp = 39419;           // 84 31 A4 39: U+FFFF
+  constexpr long kFirstSupplement = 189000;  // 90 30 81 30: U+10000
+  constexpr long kLastSupplement = kFirstSupplement + 0x10FFFF - 0x10000;
+  return index <= kLastBmp || (index >= kFirstSupplement && index <= kLastSupplement) ? 4 : 1;
+}
+
 size_t Utf8CharLength(std::string_view text) {
   if (text.empty()) return 0;
   auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
@@ -110,13 +165,13 @@ std::string GbkFromUtf8(std::string_view utf8) {
 
 std::string Utf8FromGbk(std::string_view gbk) {
   if (IsAscii(gbk)) return std::string(gbk);
-  return Converter(Direction::kGbkToUtf8).Convert(gbk, "?", SkipOneByte);
+  return Converter(Direction::kGbkToUtf8).Convert(gbk, "?", SkipSystemChar);
 }
 
 std::u16string Utf16FromGbk(std::string_view gbk) {
   if (IsAscii(gbk)) return std::u16string(gbk.begin(), gbk.end());
   return FromBytes(
-      Converter(Direction::kGbkToUtf16).Convert(gbk, std::string_view("?\0", 2), SkipOneByte));
+      Converter(Direction::kGbkToUtf16).Convert(gbk, std::string_view("?\0", 2), SkipSystemChar));
 }
 
 std::string GbkFromUtf16(std::u16string_view utf16) {

@@ -20,7 +20,11 @@ class IconvHandle {
 
   // Converts all of input. A source character that is malformed or that the
   // target lacks becomes `replacement`; `skipBad(rest)` tells how many source
-  // bytes that character spans (at least 1). Always ends, never throws.
+  // bytes that character spans (at least 1). So does the start of a
+  // character that the converter finds cut off: it says so whenever too few
+  // bytes are left for the form a lead byte begins, even when the bytes left
+  // could not continue it, and those may be characters of their own. Always
+  // ends, never throws.
   template <typename SkipBad>
   std::string Convert(std::string_view input, std::string_view replacement, SkipBad skipBad) const;
 
@@ -44,12 +48,7 @@ std::string IconvHandle::Convert(std::string_view input, std::string_view replac
     StepEnd end = StepEnd::kMore;
     size_t used = Step(input, out, end);
     input.remove_prefix(used);
-    if (end == StepEnd::kCutOff) {
-      // What is left is the start of one character that input ends inside.
-      out.append(replacement);
-      break;
-    }
-    if (end == StepEnd::kBadChar) {
+    if (end == StepEnd::kBadChar || end == StepEnd::kCutOff) {
       out.append(replacement);
       size_t skip = skipBad(input);
       input.remove_prefix(skip < 1 ? 1 : (skip > input.size() ? input.size() : skip));

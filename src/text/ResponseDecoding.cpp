@@ -137,8 +137,8 @@ std::u16string Unescape(std::u16string_view s) {
 // The text made ready to stand between single quotes, in one character-wise
 // pass: each CR LF becomes "{$}", then a leading lone CR is dropped, each
 // "\u" becomes "%u" (unescape() decodes it later) and each "'" becomes the
-// right single quotation mark. Bytes after a lead byte belong to its
-// character and are never replaced.
+// right single quotation mark. The trail bytes of a character belong to it
+// and are never replaced.
 std::string PrepareLiteralBody(std::string_view text) {
   std::string out;
   out.reserve(text.size() + text.size() / 8);
@@ -148,9 +148,9 @@ std::string PrepareLiteralBody(std::string_view text) {
   if (text.starts_with('\r') && !text.starts_with("\r\n")) i = 1;
   while (i < text.size()) {
     char c = text[i];
-    if (static_cast<unsigned char>(c) >= 0x81 && i + 1 < text.size()) {
-      out.append(text.substr(i, 2));
-      i += 2;
+    if (const size_t length = SystemCharLength(text.substr(i)); length > 1) {
+      out.append(text.substr(i, length));
+      i += length;
     } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
       out.append(kLineBreakPlaceholder);
       i += 2;

@@ -61,6 +61,45 @@ std::u16string Utf16FromEngineText(std::string_view text) {
   return out;
 }
 
+// System text as the engine keeps text: UTF-8, but a character past U+FFFF
+// as the two halves of its surrogate pair, three bytes each, so that in the
+// engine it is two code units as ECMAScript wants ("😷".length is 2) and
+// equals the same character written as "\uD83D\uDE37".
+std::string EngineTextFromGbk(std::string_view gbk) {
+  std::string utf8 = Utf8FromGbk(gbk);
+  if (std::none_of(utf8.begin(), utf8.end(),
+                   [](char c) { return static_cast<unsigned char>(c) >= 0xF0; })) {
+    return utf8;
+  }
+  std::string out;
+  out.reserve(utf8.size() + utf8.size() / 2);
+  auto append3 = [&](char32_t unit) {
+    out += static_cast<char>(0xE0 | (unit >> 12));
+    out += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (unit & 0x3F));
+  };
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    const std::size_t n = Utf8CharLength(std::string_view(utf8).substr(i));
+    if (n != 4) {
+      // Utf8FromGbk gives well-formed UTF-8 only.
+      const std::size_t take = n == 0 ? 1 : n;
+      out.append(utf8, i, take);
+      i += take;
+      continue;
+    }
+    auto byte = [&](std::size_t k) {
+      return static_cast<char32_t>(static_cast<unsigned char>(utf8[i + k]));
+    };
+    const char32_t cp = ((byte(0) & 0x07) << 18) | ((byte(1) & 0x3F) << 12) |
+                        ((byte(2) & 0x3F) << 6) | (byte(3) & 0x3F);
+    append3(0xD800 + ((cp - 0x10000) >> 10));
+    append3(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    i += 4;
+  }
+  return out;
+}
+
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
@@ -251,7 +290,7 @@ ScriptEngine::Result ScriptEngine::Execute(Action action, std::string_view gbkCo
                                            std::string_view name) {
   Result result;
   if (!IsOpen()) return result;
-  std::string utf8 = Utf8FromGbk(gbkCode);
+  std::string utf8 = EngineTextFromGbk(gbkCode);
   Heap::Call call{action, utf8.data(), utf8.size(), name.data(),   name.size(),
                   readAs, 0,           0,           DUK_EXEC_ERROR};
   duk_context* ctx = heap_->ctx;

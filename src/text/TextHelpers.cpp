@@ -9,16 +9,10 @@
 namespace veltrane {
 namespace {
 
-constexpr unsigned char kLeadByteMin = 0x81;
 constexpr std::string_view kFullWidthSpace = "\xA1\xA1";
 
-bool IsLeadByte(unsigned char c) { return c >= kLeadByteMin; }
-
-// Bytes taken by the character that starts at `i`: a lead byte owns the byte
-// after it, except at the very end where it stands alone.
-size_t CharLength(std::string_view text, size_t i) {
-  return IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
-}
+// Bytes taken by the character that starts at `i` (1, 2 or 4).
+size_t CharLength(std::string_view text, size_t i) { return SystemCharLength(text.substr(i)); }
 
 unsigned char FoldAscii(unsigned char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c;
@@ -26,7 +20,7 @@ unsigned char FoldAscii(unsigned char c) {
 
 // Whether `needle` matches `text` at `at`, which begins a character. The
 // comparison walks the text's characters so that letter folding never
-// touches a trail byte and a needle cannot end inside a double-byte
+// touches a trail byte and a needle cannot end inside a multi-byte
 // character.
 bool MatchesAt(std::string_view text, size_t at, std::string_view needle, bool ignoreCase) {
   if (needle.size() > text.size() - at) return false;
@@ -34,9 +28,8 @@ bool MatchesAt(std::string_view text, size_t at, std::string_view needle, bool i
   while (k < needle.size()) {
     size_t i = at + k;
     size_t len = CharLength(text, i);
-    if (len == 2) {
-      if (k + 1 >= needle.size() || text[i] != needle[k] || text[i + 1] != needle[k + 1])
-        return false;
+    if (len > 1) {
+      if (needle.substr(k, len) != text.substr(i, len)) return false;
     } else {
       auto a = static_cast<unsigned char>(text[i]);
       auto b = static_cast<unsigned char>(needle[k]);
@@ -59,9 +52,9 @@ size_t FindFrom(std::string_view text, std::string_view needle, size_t from, boo
   size_t i = from;
   while (i < size) {
     auto c = static_cast<unsigned char>(text[i]);
-    if (IsLeadByte(c) && i + 1 < size) {
+    if (const size_t len = CharLength(text, i); len > 1) {
       if (c == first && MatchesAt(text, i, needle, ignoreCase)) return i;
-      i += 2;
+      i += len;
     } else {
       bool candidate = c == first || (ignoreCase && FoldAscii(c) == firstFolded);
       if (candidate && MatchesAt(text, i, needle, ignoreCase)) return i;
@@ -75,8 +68,8 @@ size_t FindFrom(std::string_view text, std::string_view needle, size_t from, boo
 size_t StartOffset(std::ptrdiff_t start) { return start < 1 ? 0 : static_cast<size_t>(start - 1); }
 
 // The first character boundary at or after `offset`. Boundaries are counted
-// from the start of the text: a start position that falls on the second byte
-// of a character must not make that byte a lead byte, or every boundary after
+// from the start of the text: a start position that falls inside
+// a character must not make a trail byte a lead byte, or every boundary after
 // it shifts and a marker such as "【" right behind is never found.
 size_t BoundaryAtOrAfter(std::string_view text, size_t offset) {
   size_t i = 0;

@@ -9,15 +9,15 @@
 namespace veltrane {
 
 // Small routines that cut values out of the shops' answers and build request
-// addresses. Every text is system text (GBK bytes); lengths, counts and
+// addresses. Every text is system text (GB18030 bytes); lengths, counts and
 // positions count bytes and positions are 1-based.
 //
-// Unless a routine says otherwise, searches and replacements treat a byte of
-// 0x81 or above together with the byte after it as one character, so a
-// marker never matches from the middle of a Chinese character (GBK trail
-// bytes include "\", "[", "]", "^" and the ASCII letters). The
-// case-insensitive flag folds only the ASCII letters A-Z of single-byte
-// characters.
+// Unless a routine says otherwise, searches and replacements step through
+// the text by character (SystemCharLength: one, two or four bytes), so a
+// marker never matches from the middle of a Chinese character or an emoji
+// (trail bytes include "\", "[", "]", "^", the ASCII letters and, in
+// four-byte characters, the digits). The case-insensitive flag folds only
+// the ASCII letters A-Z of single-byte characters.
 //
 // All routines are stateless and safe to call from any thread. None reads
 // outside the texts it is given: a start position past the end, a negative
@@ -26,8 +26,8 @@ namespace veltrane {
 
 // 1-based position of the first occurrence of `needle` that begins on a
 // character boundary at or after `start` (below 1 counts as 1). Boundaries
-// are counted from the start of the text, so a `start` on the second byte of
-// a character begins the search at the next character.
+// are counted from the start of the text, so a `start` inside a character
+// begins the search at the next character.
 // Returns -1 when there is none, when `needle` is empty or when `start` lies
 // past the end of `text`.
 [[nodiscard]] std::ptrdiff_t FindText(std::string_view text, std::string_view needle,
@@ -53,8 +53,7 @@ namespace veltrane {
 // empty separator: empty text. `start` counts bytes (1-based; 0 or below
 // counts as 1), and the search begins at the first character boundary at or
 // after it: boundaries are counted from the start of the text, so a `start`
-// on the second byte of a double-byte character moves forward to the next
-// character.
+// inside a character moves forward to the next character.
 // Example: TextBefore("abc:def:ghi", ":", 5) is "abc:def".
 [[nodiscard]] std::string TextBefore(std::string_view text, std::string_view separator,
                                      std::ptrdiff_t start = 1, bool ignoreCase = false);

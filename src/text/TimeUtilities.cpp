@@ -74,9 +74,9 @@ std::string ExpandPicture(std::string_view picture, Element element) {
       out += *text;
       i += run;
     } else {
-      // Not a picture letter: copied as it stands, with the byte after a
-      // lead byte, so that a Chinese character in a picture stays whole.
-      size_t len = static_cast<unsigned char>(c) >= 0x81 && i + 1 < picture.size() ? 2 : 1;
+      // Not a picture letter: copied as it stands, with its trail bytes, so
+      // that a Chinese character in a picture stays whole.
+      const size_t len = SystemCharLength(picture.substr(i));
       out.append(picture.substr(i, len));
       i += len;
     }

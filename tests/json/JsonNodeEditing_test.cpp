@@ -316,7 +316,7 @@ TEST(JsonNodeEditing, WideFormsTakeAndGiveUtf16) {
   ASSERT_TRUE(doc.ParseW(wide(u"{}")));
   ASSERT_TRUE(doc.SetTextW(wide(u"商品.名称"), wide(u"有货😀")));
   EXPECT_EQ(Utf16FromLeBytes(doc.GetTextW(wide(u"商品.名称"))), std::u16string(u"有货😀") + u'\0');
-  EXPECT_EQ(Utf8FromGbk(doc.GetText(GbkFromUtf8("商品.名称"))), "有货?");
+  EXPECT_EQ(Utf8FromGbk(doc.GetText(GbkFromUtf8("商品.名称"))), "有货😀");
   std::vector<std::string> keys;
   EXPECT_EQ(doc.GetKeysW(wide(u"商品"), keys), 1);
   EXPECT_EQ(Utf16FromLeBytes(keys[0]), std::u16string(u"名称") + u'\0');

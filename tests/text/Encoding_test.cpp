@@ -23,7 +23,12 @@ TEST(Encoding, GbkAndUtf8RoundTrip) {
       {"have stock", "有货", "\xD3\xD0\xBB\xF5"},
       {"full-width colon", "：", "\xA3\xBA"},
       {"full-width space", "\xE3\x80\x80", "\xA1\xA1"},
-      {"euro is 0x80 in code page 936", "€", "\x80"},
+      {"euro, two bytes as in GB18030", "€", "\xA2\xE3"},
+      // Characters GBK lacks take four bytes and come back unchanged.
+      {"an emoji", "😷", "\x95\x30\x84\x31"},
+      {"outside the basic plane", "𝄞", "\x94\x32\xBE\x34"},
+      {"korean", "한", "\x83\x36\x84\x33"},
+      {"every length in one text", "a表😷口", "a\xB1\xED\x95\x30\x84\x31\xBF\xDA"},
       {"mixed", "京东：商品名", "\xBE\xA9\xB6\xAB\xA3\xBA\xC9\xCC\xC6\xB7\xC3\xFB"},
   };
   for (const auto& c : cases) {
@@ -45,15 +50,14 @@ TEST(Encoding, BadInputBecomesQuestionMarks) {
     std::string out;
   };
   const std::vector<Case> toGbk = {
-      {"character GBK lacks", "a😀b", "a?b"},
       {"lone continuation byte", "a\x80z", "a?z"},
       {"truncated sequence at end", "ab\xE6\x9C", "ab?"},
+      {"truncated sequence before ascii", "ab\xE6\x9C!", "ab?!"},
       {"overlong slash", "\xC0\xAF", "??"},
       {"encoded surrogate", "\xED\xA0\x80!",
        "?"
        "?"
        "?!"},
-      {"korean lacks a GBK form", "한", "?"},
   };
   for (const auto& c : toGbk) {
     SCOPED_TRACE(c.name);
@@ -66,6 +70,10 @@ TEST(Encoding, BadInputBecomesQuestionMarks) {
        "\xFF"
        "a",
        "?a"},
+      {"0x80 is none either", "\x80!", "?!"},
+      {"a four-byte character cut off at the end", "ok\x95\x30\x84", "ok?"},
+      {"a lead byte and a digit before ascii", "\xA5\x30x", "?0x"},
+      {"a four-byte form that stands for nothing", "\x84\x31\xA5\x30x", "?1?0x"},
   };
   for (const auto& c : fromGbk) {
     SCOPED_TRACE(c.name);
@@ -80,12 +88,42 @@ TEST(Encoding, Utf16EdgeCases) {
             "a?b")
       << "lone high surrogate";
   EXPECT_EQ(GbkFromUtf16(u"\xDC00"), "?") << "lone low surrogate";
-  EXPECT_EQ(GbkFromUtf16(u"\U0001F600x"), "?x") << "a pair is one character";
+  EXPECT_EQ(GbkFromUtf16(u"\U0001F600x"), "\x94\x39\xFC\x36x") << "a pair is one character";
   EXPECT_EQ(Utf8FromUtf16(u"\xD800"), "?");
   EXPECT_EQ(Utf16FromUtf8("\xF0\x9F\x98\x80"), std::u16string(u"\U0001F600"));
   EXPECT_EQ(Utf16LeBytes(u"A\x4E2D"), std::string("A\0\x2DN", 4));
   EXPECT_EQ(Utf16FromLeBytes(std::string("A\0\x2DN\x01", 5)), std::u16string(u"A\x4E2D"))
       << "odd trailing byte dropped";
+}
+
+TEST(Encoding, SystemCharLength) {
+  struct Case {
+    const char* name;
+    std::string text;
+    size_t length;
+  };
+  const std::vector<Case> cases = {
+      {"empty", "", 0},
+      {"ascii", "a\x81", 1},
+      {"two bytes", "\xD3\xD0x", 2},
+      {"trail byte that reads as a backslash", "\x81\x5C", 2},
+      {"lead byte before a quote", "\x81\"", 1},
+      {"lead byte at the end", "\x81", 1},
+      {"0x80 and 0xFF stand alone", "\x80\x40", 1},
+      {"0xFF", "\xFF\x40", 1},
+      {"four bytes, basic plane", "\x81\x30\x81\x30", 4},
+      {"four bytes, last of the basic plane", "\x84\x31\xA4\x39", 4},
+      {"four bytes, an emoji", "\x95\x30\x84\x31", 4},
+      {"four bytes, U+10FFFF", "\xE3\x32\x9A\x35", 4},
+      {"four-byte form between the planes", "\x84\x31\xA5\x30", 1},
+      {"four-byte form past U+10FFFF", "\xE3\x32\x9A\x36", 1},
+      {"cut-off four-byte form", "\x95\x30\x84", 1},
+      {"lead, digit, ascii", "\x95\x30\x41\x31", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(SystemCharLength(c.text), c.length);
+  }
 }
 
 TEST(Encoding, Utf8CharLength) {

@@ -21,7 +21,7 @@ TEST(ResponseDecoding, Utf8ToGbk) {
   const std::vector<Case> cases = {
       {"Chinese character", "\xE4\xB8\xAD", kZhong},
       {"empty", "", ""},
-      {"U+1F600 is not in GBK", "\xF0\x9F\x98\x80", "?"},
+      {"U+1F600, four bytes", "\xF0\x9F\x98\x80", "\x94\x39\xFC\x36"},
       {"malformed byte",
        "a\xFF"
        "b",
@@ -69,7 +69,9 @@ TEST(ResponseDecoding, DecodeUnicodeEscapes) {
       {"escaped GBK character", "\\" + kZhong, kZhong},
       {"GBK trail byte 5C is no backslash", "\x81\x5Cu4E2D", "\x81\x5Cu4E2D"},
       {"lone surrogate", "\\uD800x", "?x"},
-      {"surrogate pair outside GBK", "\\uD83D\\uDE00x", "?x"},
+      {"surrogate pair", "\\uD83D\\uDE00x", "\x94\x39\xFC\x36x"},
+      {"a four-byte character whose digits follow a backslash", "\x94\x39\xFC\x36\\u4E2D",
+       "\x94\x39\xFC\x36\xD6\xD0"},
       {"empty", "", ""},
   };
   for (const auto& c : cases) {

@@ -108,10 +108,17 @@ TEST(ScriptEngine, FailuresReadEmptyAndLeaveTheEngineUsable) {
   EXPECT_TRUE(engine.EvalBool(throwing));
 }
 
-TEST(ScriptEngine, SurrogatesComeBackAsQuestionMarks) {
+TEST(ScriptEngine, SurrogatePairsComeBackWholeAndLoneOnesAsQuestionMarks) {
   ScriptEngine engine;
   EXPECT_EQ(engine.EvalText("'a\\uD800b'"), "a?b") << "lone surrogate";
-  EXPECT_EQ(engine.EvalText("'\\uD83D\\uDE00x'"), "?x") << "a pair is one character";
+  EXPECT_EQ(engine.EvalText("'\\uD83D\\uDE00x'"), SysText("😀x")) << "a pair is one character";
+  // Every length of system text goes in and comes back unchanged.
+  const std::string text = SysText("a表😷𝄞");
+  ASSERT_TRUE(engine.SetGlobalText("t", text));
+  EXPECT_EQ(engine.EvalText("t"), text);
+  EXPECT_EQ(engine.EvalNumber("t.length"), 6) << "a, 表 and two surrogate pairs";
+  EXPECT_EQ(engine.EvalText("'" + text + "'"), text) << "and as code";
+  EXPECT_TRUE(engine.EvalBool("t.charAt(2) + t.charAt(3) === '\\uD83D\\uDE37'"));
 }
 
 TEST(ScriptEngine, EnginesAreSeparate) {
