@@ -9,9 +9,11 @@
 #include <utility>
 #include <vector>
 
+#include "json/JsonNesting.h"
 #include "json/JsonScript.h"
 #include "json/ScriptLiteral.h"
 #include "json/ScriptPath.h"
+#include "text/Encoding.h"
 #include "text/NumberText.h"
 #include "text/ScriptEngine.h"
 #include "text/TextHelpers.h"
@@ -48,25 +50,31 @@ std::string ValueSource(std::string_view value, bool raw) {
 }
 
 // True when Parse of `json`, a text the engine printed with JSON.stringify,
-// prints as `json` again, so a member's ToText needs no engine. Strings and
-// structure do: a character GBK lacks was printed as "?" already, and the
-// engine prints no deeper than it parses. Numbers do below 2^53. Above, the
+// prints as `json` again, so a member's ToText needs no engine. Strings do,
+// and structure does as long as Parse takes it (kMaxParseDepth): a member
+// too deep to parse reads as nothing with or without the engine. Numbers
+// do below 2^53. Above, the
 // engine may print the decimal that lies halfway between two doubles, and
 // its reader takes the other one (53165205877497296 prints as
 // 53165205877497300, which reads back as 53165205877497304); a text with a
 // number of 16 digits or more before the point, or with an exponent, goes
 // through the engine, as does one that Parse refuses for its size.
 bool PrintsAsItReads(std::string_view json) {
-  if (json.size() > ScriptJson::kMaxParseTextBytes) return false;
+  if (json.size() > ScriptJson::kMaxParseTextBytes ||
+      JsonNestsDeeperThan(json, ScriptJson::kMaxParseDepth)) {
+    return false;
+  }
   bool inString = false;
   bool inFraction = false;
   int wholeDigits = 0;
   for (size_t i = 0; i < json.size(); ++i) {
     const auto c = static_cast<unsigned char>(json[i]);
     if (inString) {
-      // A lead byte's pair may be a backslash (0x5C), which escapes nothing.
-      if (c == '\\' || c >= 0x81) {
+      // A trail byte may be a backslash (0x5C), which escapes nothing.
+      if (c == '\\') {
         ++i;
+      } else if (c >= 0x81) {
+        i += SystemCharLength(json.substr(i)) - 1;
       } else if (c == '"') {
         inString = false;
       }
@@ -260,7 +268,8 @@ bool ScriptJson::ParseIntoNewEngine(std::string_view text) const {
   std::string code = "var ";
   code += kName;
   code += "=undefined;";
-  if (text.size() <= kMaxParseTextBytes && engine_->SetGlobalText(kTextVariable, text)) {
+  if (text.size() <= kMaxParseTextBytes && !JsonNestsDeeperThan(text, kMaxParseDepth) &&
+      engine_->SetGlobalText(kTextVariable, text)) {
     code += "try{";
     code += kName;
     code += "=JSON.parse(";
@@ -286,6 +295,7 @@ std::string ScriptJson::ToText() const {
 
 bool ScriptJson::SetText(std::string_view path, std::string_view value, bool asJson) {
   auto member = Join(path, PathJoin::kPlain);
+  if (asJson && JsonNestsDeeperThan(value, kMaxParseDepth)) return false;
   if (WritableEngine() == nullptr || !member) return false;
   // JSON text is parsed, not evaluated: it may come from outside, and as
   // script code it could do anything the engine can, loop for ever

@@ -69,6 +69,12 @@ class ScriptJson {
   // literal that carries a text into the engine can be six times its size,
   // and item data is far smaller.
   static constexpr size_t kMaxParseTextBytes = 16u << 20;
+  // JSON text nested deeper than this is refused wherever it would be
+  // parsed (Parse, SetText with asJson): the engine parses by recursion on
+  // the calling thread's stack without watching how much is left, and a
+  // worker's 128 KiB end a little below 800 levels. Item data is a few
+  // levels deep.
+  static constexpr size_t kMaxParseDepth = 64;
 
   // Init: the empty object; its engine is made at first use.
   ScriptJson();
@@ -89,7 +95,7 @@ class ScriptJson {
 
   // Fresh engine, then `text` (GBK JSON) as the value. 1 (true) when the
   // value is then neither null nor undefined. Text that is not JSON, is
-  // nested too deeply for the engine, or exceeds kMaxParseTextBytes leaves
+  // nested deeper than kMaxParseDepth, or exceeds kMaxParseTextBytes leaves
   // the value undefined and gives false. An object without an engine stays
   // without one.
   bool Parse(std::string_view text);
@@ -100,8 +106,8 @@ class ScriptJson {
 
   // Sets the member at `path` to `value` as a string; with asJson, `value`
   // is JSON text (empty counts as "{}") and the member gets the parsed
-  // value, or stays as it was when the text is not JSON. False when the
-  // statement fails.
+  // value, or stays as it was when the text is not JSON or nests deeper
+  // than kMaxParseDepth. False when the statement fails.
   bool SetText(std::string_view path, std::string_view value, bool asJson = false);
   // Sets the member at `path` to eval(expression). `expression` is script
   // code: never outside text.

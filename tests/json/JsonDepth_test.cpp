@@ -7,6 +7,7 @@
 
 #include "json/JsonDocument.h"
 #include "json/JsonParseCodes.h"
+#include "testing/WorkerStack.h"
 
 namespace veltrane {
 namespace {
@@ -88,6 +89,40 @@ TEST(JsonDepth, DeepPathsAreBuiltAndDropped) {
   EXPECT_EQ(doc.GetInt(path), 5);
   EXPECT_TRUE(doc.SetNull("a"));
   EXPECT_EQ(doc.ToJson(), R"({"a":null})");
+}
+
+// The JD answers are parsed, read, written and copied on a worker, whose
+// stack is 128 KiB: every walk must hold there at any depth an answer
+// within its size limit can reach.
+TEST(JsonDepth, EveryWalkHoldsOnAWorkersStack) {
+  for (const int depth : {10'000, 1'000'000}) {
+    SCOPED_TRACE(depth);
+    ASSERT_TRUE(testing::RunOnWorkerStack([depth] {
+      JsonDocument doc;
+      const std::string arrays = NestedArrays(depth);
+      ASSERT_TRUE(doc.Parse(arrays));
+      EXPECT_EQ(doc.ToJson(), arrays);
+      EXPECT_EQ(doc.ToJson("", true).front(), '[');
+      JsonNode clone = doc.Clone();
+      EXPECT_EQ(clone.ToJson().size(), arrays.size());
+      EXPECT_EQ(doc.GetText("[0][0][0]"), "");
+      doc.Clear();
+
+      const std::string objects = NestedObjects(depth);
+      ASSERT_TRUE(doc.Parse(objects));
+      EXPECT_EQ(doc.GetText("a.a.a"), "");
+      EXPECT_EQ(doc.GetType("a.a.a"), 6);
+      EXPECT_TRUE(doc.Merge("", objects));
+      EXPECT_TRUE(doc.SortMembers());
+      EXPECT_EQ(doc.ToJson().size(), objects.size());
+      doc.Release();
+
+      int code = 0, position = 0;
+      EXPECT_FALSE(
+          doc.Parse(std::string(static_cast<std::size_t>(depth), '['), 1, &code, &position));
+      EXPECT_EQ(code, kParseUnclosedContainer);
+    }));
+  }
 }
 
 }  // namespace

@@ -177,7 +177,8 @@ TEST(ScriptJsonEngines, AMemberReadsTheSameWithOrWithoutItsEngine) {
   ASSERT_NE(json.GetText("g.s").find('\\'), std::string::npos);
   MemberTexts gbk = ReadMember(json, "g");
   EXPECT_EQ(gbk.lazy, gbk.engine);
-  for (int depth : {999, 1000, 1001}) {
+  constexpr int kMost = static_cast<int>(ScriptJson::kMaxParseDepth);
+  for (int depth : {kMost - 1, kMost, kMost + 1, kMost + 2, 1000}) {
     SCOPED_TRACE(depth);
     ASSERT_TRUE(json.GetEngine()->Eval("var a=1; for (var i=1;i<" + std::to_string(depth) +
                                        ";i++) a=(i%2?[a]:{k:a}); da.deep=a; a=null"));

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/WorkerStack.h"
 #include "text/Encoding.h"
 #include "text/ScriptEngine.h"
 #include "text/TextHelpers.h"
@@ -155,6 +156,16 @@ TEST(ScriptJson, TextThatIsNoJsonReadsAsNothing) {
   }
 }
 
+std::string NestedArrays(std::size_t depth) {
+  return std::string(depth, '[') + std::string(depth, ']');
+}
+
+std::string NestedObjects(std::size_t depth) {
+  std::string objects;
+  for (std::size_t i = 0; i < depth; ++i) objects += "{\"a\":";
+  return objects + "1" + std::string(depth, '}');
+}
+
 TEST(ScriptJson, ParseTakesAnyJsonValueAndStartsAfresh) {
   ScriptJson json;
   ASSERT_TRUE(json.Parse("{\"a\":1}"));
@@ -169,31 +180,51 @@ TEST(ScriptJson, ParseTakesAnyJsonValueAndStartsAfresh) {
   EXPECT_EQ(json.GetType(), 6);
   EXPECT_TRUE(json.Parse("{\"t\":\"a\x81\"}")) << "a lead byte without its pair";
   EXPECT_EQ(json.GetText("t"), "a?");
-  std::string nested = std::string(100, '[') + std::string(100, ']');
+  std::string nested = NestedArrays(ScriptJson::kMaxParseDepth);
   EXPECT_TRUE(json.Parse(nested));
   EXPECT_EQ(json.ToText(), nested);
 }
 
-TEST(ScriptJson, DeepValuesGiveDefinedResults) {
-  // Just inside the engine's nesting limits for parsing and printing;
-  // reading such a value as text goes deeper than the engine's call limit
-  // and fails like any other statement.
-  std::string deep = std::string(900, '[') + std::string(900, ']');
-  ScriptJson json;
-  EXPECT_TRUE(json.Parse(deep));
-  EXPECT_EQ(json.ToText(), deep);
-  EXPECT_EQ(json.GetText("[0]"), "");
-  EXPECT_EQ(json.GetCount(), 1);
-  EXPECT_EQ(json.GetType("[0]"), -1);
-  EXPECT_EQ(json.GetType(), 5);
-  std::string objects;
-  std::string path = "a";
-  for (int i = 0; i < 900; ++i) objects += "{\"a\":";
-  objects += "1" + std::string(900, '}');
-  for (int i = 1; i < 900; ++i) path += ".a";
-  EXPECT_TRUE(json.Parse(objects));
-  EXPECT_EQ(json.GetText(path), "1");
-  EXPECT_EQ(json.GetObject(path.substr(0, path.size() - 2)).ToText(), "{\"a\":1}");
+// The engine parses and prints by recursion on the calling thread's stack.
+// On a worker's stack, data as deep as may reach the engine is read in
+// full, and anything deeper never reaches it: before the bound, 800 levels
+// ended the process there.
+TEST(ScriptJson, DataAsDeepAsAllowedIsReadOnAWorkerAndDeeperIsRefused) {
+  constexpr std::size_t kMost = ScriptJson::kMaxParseDepth;
+  ASSERT_TRUE(testing::RunOnWorkerStack([] {
+    ScriptJson json;
+    const std::string deep = NestedArrays(kMost);
+    EXPECT_TRUE(json.Parse(deep));
+    EXPECT_EQ(json.ToText(), deep);
+    EXPECT_EQ(json.GetCount(), 1);
+    EXPECT_EQ(json.GetType(), 5);
+    std::string path = "a";
+    for (std::size_t i = 1; i < kMost; ++i) path += ".a";
+    EXPECT_TRUE(json.Parse(NestedObjects(kMost)));
+    EXPECT_EQ(json.GetText(path), "1");
+    EXPECT_EQ(json.GetObject(path.substr(0, path.size() - 2)).ToText(), "{\"a\":1}");
+    EXPECT_EQ(json.GetObject("a").ToText().size(), NestedObjects(kMost - 1).size());
+    EXPECT_TRUE(json.SetText("a", NestedObjects(kMost - 1), true));
+  }));
+  for (const std::size_t depth :
+       {kMost + 1, std::size_t{800}, std::size_t{10'000}, std::size_t{1'000'000}}) {
+    SCOPED_TRACE(depth);
+    ASSERT_TRUE(testing::RunOnWorkerStack([depth] {
+      ScriptJson json;
+      EXPECT_FALSE(json.Parse(NestedArrays(depth)));
+      EXPECT_EQ(json.ToText(), "");
+      EXPECT_FALSE(json.Parse(NestedObjects(depth)));
+      // Unclosed, as a cut-off page would leave it.
+      EXPECT_FALSE(json.Parse(std::string(depth, '[')));
+      // A member set from JSON text is parsed by the engine just the same.
+      ScriptJson other;
+      EXPECT_FALSE(other.SetText("a", NestedArrays(depth), true));
+      EXPECT_EQ(other.ToText(), "{}");
+      // Shallow data is still read afterwards.
+      EXPECT_TRUE(json.Parse("{\"a\":[1]}"));
+      EXPECT_EQ(json.GetText("a[0]"), "1");
+    }));
+  }
 }
 
 TEST(ScriptJson, GetObjectHoldsACopyOfOneMember) {
