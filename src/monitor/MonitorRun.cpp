@@ -89,6 +89,7 @@ void EndPreviousRun(MonitorSession& g) {
 void StartRun(MonitorSession& g) {
   EndPreviousRun(g);
   g.saleNotices.Clear();
+  g.itemFailures.Clear();
   g.alertGate.StartRun();
   g.shopHealth.Reset();
   // Set before the thread exists: a first pass that ends quickly must not

@@ -114,6 +114,12 @@ class MonitorSession {
   // Notices a run gives once (a sale that starts soon), and the state of the
   // shop services; both start afresh with each run.
   OncePerRun saleNotices;
+  // Items whose own failure (a missing page, data the check cannot read)
+  // the run has named; like the sale notices, once per run.
+  OncePerRun itemFailures;
+  // Counts the checks of the run as they begin, so that the alert policy can
+  // read the results of overlapping checks of one item in that order.
+  std::atomic<std::uint64_t> checksBegun{0};
   // The alert policy's memory of each item, and the push limit.
   AlertGate alertGate{settings.alertPolicy, settings.alertRemindMinutes};
   ShopHealth shopHealth{*this};

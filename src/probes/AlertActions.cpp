@@ -8,6 +8,7 @@
 #include "monitor/MonitorSession.h"
 #include "monitor/WindowHandlers.h"
 #include "probes/AlertSound.h"
+#include "probes/LogField.h"
 #include "probes/PushChannels.h"
 #include "probes/ServiceFailure.h"
 #include "text/Encoding.h"
@@ -40,11 +41,15 @@ void Push(MonitorSession& g, const std::string& pushTitle, const std::string& li
 
 }  // namespace
 
-void NoteNotBuyable(MonitorSession& g, const std::string& link) { g.alertGate.NotBuyable(link); }
+std::uint64_t BeginCheck(MonitorSession& g) { return ++g.checksBegun; }
 
-void AnnounceStock(MonitorSession& g, const std::string& logText, const std::string& pushTitle,
-                   const std::string& link) {
-  if (!g.alertGate.Buyable(link, ClockMs())) return;
+void NoteNotBuyable(MonitorSession& g, std::uint64_t check, const std::string& link) {
+  g.alertGate.NotBuyable(link, check);
+}
+
+void AnnounceStock(MonitorSession& g, std::uint64_t check, const std::string& logText,
+                   const std::string& pushTitle, const std::string& link) {
+  if (!g.alertGate.Buyable(link, check, ClockMs())) return;
   WriteLog(g, logText);
   // The browser opens once per run: finds by workers that were already
   // under way when the first one ended the run still log and push.
@@ -57,7 +62,7 @@ void AnnounceStock(MonitorSession& g, const std::string& logText, const std::str
     g.runStopped.Set();
   }
   if (g.window.IsChecked(Control::选择框2)) PlayAlertSound(g);
-  g.window.ShowDesktopNotification(pushTitle, link);
+  g.window.ShowDesktopNotification(LogField(pushTitle), link);
   if (g.window.IsChecked(Control::选择框3)) Push(g, pushTitle, link);
 }
 
@@ -68,7 +73,9 @@ void SendPushMessage(MonitorSession& g, const std::string& key, const std::strin
   static const std::string kLinkCaption = SysText("购买链接：");
   const std::string url =
       g.settings.pushServiceHost + "/" + PercentEncode(Utf8FromGbk(key)) + ".send";
-  const std::string body = "text=" + FormEncode(Utf8FromGbk(pushTitle)) +
+  // The title is the shop's: fitted as in the log, so that it can neither
+  // break nor reorder the lines of the message on the phone.
+  const std::string body = "text=" + FormEncode(Utf8FromGbk(LogField(pushTitle))) +
                            "&desp=" + FormEncode(Utf8FromGbk(kLinkCaption + link + note));
   RequestOutcome outcome;
   // No redirect is followed: the address and the Referer carry the key, and

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace veltrane {
@@ -12,19 +13,27 @@ class MonitorSession;
 // browser with the end of the run (the first such alert of a run only), the
 // alert sound, a desktop notification, and the push message to the push
 // service and every push channel (at most once a minute per item; the next
-// push that goes says how many were held back). Texts are system text.
-// Nothing is reported: a step that fails leaves the others to run.
-void AnnounceStock(MonitorSession& session, const std::string& logText,
+// push that goes says how many were held back). Texts are system text;
+// the push title is shop text and reaches the notification, the push
+// service and the channels fitted as a log field is (LogField), so that no
+// shop can break, reorder or hide a line of what they show. `check` is the
+// number the check got as it began (BeginCheck). Nothing is reported: a
+// step that fails leaves the others to run.
+void AnnounceStock(MonitorSession& session, std::uint64_t check, const std::string& logText,
                    const std::string& pushTitle, const std::string& link);
 
 // A check saw the item of `link` not buyable, so that under the
 // once-per-restock policy its next find alerts again.
-void NoteNotBuyable(MonitorSession& session, const std::string& link);
+void NoteNotBuyable(MonitorSession& session, std::uint64_t check, const std::string& link);
+
+// The number of a check that begins now: checks of one run are numbered in
+// the order they begin. Any thread.
+[[nodiscard]] std::uint64_t BeginCheck(MonitorSession& session);
 
 // Starts one playback of the alert sound; does not wait for it to end.
 void PlayAlertSound(MonitorSession& session);
 
-// Posts the push message "text" = title, "desp" = "购买链接：" + link + note
+// Posts the push message "text" = title (fitted by LogField), "desp" = "购买链接：" + link + note
 // to the push service under the user's key. The fields go as a UTF-8 form and the
 // key as one path segment, so a title holding "&" or "=" arrives whole.
 // A push that fails (no answer, a status other than 2xx, or an answer whose

@@ -41,7 +41,9 @@ std::string JdStockAnswerAsJson(const std::string& body) {
 }
 
 void ProbeJdItem(MonitorSession& g, int index) {
+  const std::uint64_t check = BeginCheck(g);
   const Settings& settings = g.settings;
+  static const std::string kShopItem = SysText("京东商品");
   ShopHealth& health = g.shopHealth;
   const std::string itemId = g.jdItems[static_cast<std::size_t>(index) - 1];
   const std::string link = settings.jdItemHost + "/" + PercentEncode(itemId) + ".html";
@@ -58,15 +60,25 @@ void ProbeJdItem(MonitorSession& g, int index) {
                   .transport = &g.transport});
   // Only now do the headers hold the answer's charset.
   const std::string page = PageAsSystemText(std::move(body), headers);
+  if (ItemPageMissing(outcome)) {
+    ItemFailed(g, kShopItem, itemId, MissingPageReason(outcome));
+    return PauseAfterCheck(g);
+  }
   if (RequestFailed(health.jdItemPage, outcome)) return PauseAfterCheck(g);
-  health.jdItemPage.Answered();
   const std::string category = TextBetween(page, "cat: [", "],");
   const std::string title = TextBetween(page, "<title>", "</title>");
   const std::string name = JdItemNameFromTitle(title);
-  if (name.empty()) return PauseAfterCheck(g);
+  if (name.empty()) {
+    // The service answered, but not with this item's page: the item's
+    // failure, which says nothing of the service's health.
+    static const std::string kNoName = SysText("页面里没有商品名");
+    ItemFailed(g, kShopItem, itemId, kNoName);
+    return PauseAfterCheck(g);
+  }
+  health.jdItemPage.Answered();
   static const std::string kOffShelf = SysText("已下柜");
   if (Contains(page, kOffShelf)) {
-    NoteNotBuyable(g, link);
+    NoteNotBuyable(g, check, link);
     return PauseAfterCheck(g);
   }
 
@@ -104,7 +116,7 @@ void ProbeJdItem(MonitorSession& g, int index) {
   const std::string stockText = document.GetText("stock.stockDesc");
   const std::string price = document.GetText("stock.jdPrice.p");
   if (price == "-1") {
-    NoteNotBuyable(g, link);
+    NoteNotBuyable(g, check, link);
     return PauseAfterCheck(g);
   }
   const std::string shipper = TextBetween(document.GetText("stock.serviceInfo"), "red'>", "<");
@@ -115,12 +127,12 @@ void ProbeJdItem(MonitorSession& g, int index) {
     static const std::string kShipper = SysText("\r\n配送方式：");
     static const std::string kLink = SysText("\r\n购买链接：");
     static const std::string kStock = SysText("\r\n库存情况：");
-    AnnounceStock(g,
+    AnnounceStock(g, check,
                   kHead + LogField(name) + kShipper + LogField(shipper) + kLink + link + kStock +
                       LogField(stockText),
                   name, link);
   } else if (!Contains(stockText, kInStock)) {
-    NoteNotBuyable(g, link);
+    NoteNotBuyable(g, check, link);
   }
   PauseAfterCheck(g);
 }

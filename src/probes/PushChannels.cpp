@@ -5,6 +5,7 @@
 #include "monitor/MonitorSession.h"
 #include "probes/ChannelAnswers.h"
 #include "probes/ChannelRequests.h"
+#include "probes/LogField.h"
 #include "probes/ServiceFailure.h"
 #include "text/Encoding.h"
 
@@ -62,8 +63,11 @@ void SendToPushChannels(MonitorSession& g, const std::string& pushTitle, const s
                         const std::string& note) {
   if (g.settings.pushChannels.empty()) return;
   static const std::string kLinkCaption = SysText("购买链接：");
-  const PushMessage message{Utf8FromGbk(pushTitle), Utf8FromGbk(kLinkCaption + link + note),
-                            Utf8FromGbk(link), Utf8FromGbk(note)};
+  // The title is the shop's: fitted as in the log, so that it can neither
+  // break nor reorder the lines of a message, nor hide part of one.
+  const PushMessage message{Utf8FromGbk(LogField(pushTitle)),
+                            Utf8FromGbk(kLinkCaption + link + note), Utf8FromGbk(link),
+                            Utf8FromGbk(note)};
   for (const PushChannel& channel : g.settings.pushChannels) {
     const std::string reason = SendToChannel(g, channel, message);
     if (!reason.empty()) {

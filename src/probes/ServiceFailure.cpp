@@ -1,6 +1,9 @@
 #include "probes/ServiceFailure.h"
 
+#include "monitor/EventLog.h"
+#include "monitor/MonitorSession.h"
 #include "monitor/ServiceHealth.h"
+#include "probes/LogField.h"
 #include "text/Encoding.h"
 
 namespace veltrane {
@@ -31,6 +34,23 @@ bool RequestFailed(ServiceHealth& health, const RequestOutcome& outcome) {
   // A request the user's stop abandoned says nothing about the service.
   if (outcome.kind != RequestOutcome::Kind::kCancelled) health.Failed(FailureReason(outcome));
   return true;
+}
+
+bool ItemPageMissing(const RequestOutcome& outcome) {
+  return outcome.kind == RequestOutcome::Kind::kAnswered &&
+         (outcome.status == 404 || outcome.status == 410);
+}
+
+std::string MissingPageReason(const RequestOutcome& outcome) {
+  return SysText("商品页面不存在（") + FailureReason(outcome) + SysText("）");
+}
+
+void ItemFailed(MonitorSession& g, const std::string& shopItem, const std::string& itemId,
+                const std::string& reason) {
+  if (!g.itemFailures.First(shopItem + itemId)) return;
+  static const std::string kColon = SysText("：");
+  static const std::string kRetrying = SysText("，继续重试");
+  WriteLog(g, shopItem + " " + LogField(itemId) + kColon + reason + kRetrying);
 }
 
 }  // namespace veltrane

@@ -6,6 +6,7 @@
 
 namespace veltrane {
 
+class MonitorSession;
 class ServiceHealth;
 
 // Why a request failed, in the log's words (system text): "HTTP 503",
@@ -16,5 +17,21 @@ class ServiceHealth;
 // service's health is then told why, unless a stop abandoned the request. A request that succeeded
 // tells the health nothing yet: only the caller knows whether the answer was usable.
 [[nodiscard]] bool RequestFailed(ServiceHealth& health, const RequestOutcome& outcome);
+
+// An answer that says the item's own page is not there (404 Not Found,
+// 410 Gone): a dead or mistyped id, which says nothing about the service,
+// whose other items still answer.
+[[nodiscard]] bool ItemPageMissing(const RequestOutcome& outcome);
+// "商品页面不存在（HTTP 404）": the reason ItemFailed is given for it.
+[[nodiscard]] std::string MissingPageReason(const RequestOutcome& outcome);
+
+// Tells the user once per run that one item fails while its service may be
+// well: `shopItem` (the log's "京东商品", "天猫商品") + " " + id + "：" +
+// reason + "，继续重试". The item is asked about again at every pass, but
+// the line is not repeated, and no recovery line follows: only a service's
+// failure and recovery are news at every turn. Texts are system text; the
+// id is the user's, fitted to the log like shop text. Any thread.
+void ItemFailed(MonitorSession& session, const std::string& shopItem, const std::string& itemId,
+                const std::string& reason);
 
 }  // namespace veltrane

@@ -24,7 +24,9 @@ struct PolicyCase {
 
 TEST(AlertGate, PoliciesDecideWhichFindsAlert) {
   const std::vector<PolicyCase> cases = {
-      {"every check alerts", AlertPolicy::kEveryCheck, 0,
+      {"every check alerts",
+       AlertPolicy::kEveryCheck,
+       0,
        {{0, true, true}, {1, true, true}, {2, false, false}, {3, true, true}}},
       {"once per restock",
        AlertPolicy::kOncePerRestock,
@@ -51,24 +53,81 @@ TEST(AlertGate, PoliciesDecideWhichFindsAlert) {
   for (const PolicyCase& c : cases) {
     SCOPED_TRACE(c.name);
     AlertGate gate(c.policy, c.remindMinutes);
+    std::uint64_t check = 0;
     for (const Step& step : c.steps) {
       SCOPED_TRACE(step.atMs);
       if (step.buyable) {
-        EXPECT_EQ(gate.Buyable("item", step.atMs), step.alerts);
+        EXPECT_EQ(gate.Buyable("item", ++check, step.atMs), step.alerts);
       } else {
-        gate.NotBuyable("item");
+        gate.NotBuyable("item", ++check);
       }
     }
   }
 }
 
+// Checks of one item that overlap answer in any order; each row gives the
+// results in the order they arrive, each with the number its check began
+// with, and whether it alerts under once-per-restock.
+struct Arrival {
+  std::uint64_t check;
+  bool buyable;
+  bool alerts;
+};
+
+struct OrderCase {
+  const char* name;
+  std::vector<Arrival> arrivals;
+};
+
+TEST(AlertGate, ResultsCountInTheOrderTheirChecksBegan) {
+  const std::vector<OrderCase> cases = {
+      {"an earlier out that answers after a later in does not re-arm its restock",
+       {{1, false, false}, {3, true, true}, {2, false, false}, {4, true, false}}},
+      {"an earlier in that answers after a later out still alerts its restock",
+       {{1, false, false}, {3, false, false}, {2, true, true}, {4, true, true}}},
+      {"a late out between two finds makes the later one a restock of its own",
+       {{1, true, true}, {3, true, false}, {2, false, false}, {4, true, true}, {5, true, false}}},
+      {"finds of one restock alert once, whichever answers first",
+       {{1, false, false}, {4, true, true}, {3, true, false}, {2, true, false}}},
+      {"a late find of a restock already alerted is quiet",
+       {{1, true, true}, {3, false, false}, {2, true, false}}},
+      {"a late find before anything else of the run alerts once",
+       {{5, true, true}, {2, true, false}, {3, false, false}}},
+  };
+  for (const OrderCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    AlertGate gate(AlertPolicy::kOncePerRestock, 0);
+    for (const Arrival& a : c.arrivals) {
+      SCOPED_TRACE(a.check);
+      if (a.buyable) {
+        EXPECT_EQ(gate.Buyable("item", a.check, 0), a.alerts);
+      } else {
+        gate.NotBuyable("item", a.check);
+      }
+    }
+  }
+}
+
+TEST(AlertGate, MemoryOfResultsIsBoundedWithoutForgettingARestock) {
+  AlertGate gate(AlertPolicy::kOncePerRestock, 0);
+  gate.NotBuyable("item", 1000);
+  for (std::uint64_t k = 1; k < AlertGate::kResultsKept; ++k) gate.NotBuyable("item", 1000 + k);
+  EXPECT_FALSE(gate.Buyable("item", 999, 0)) << "began before every result kept";
+  EXPECT_TRUE(gate.Buyable("item", 5000, 0)) << "the newest find after outs alerts";
+  // A restock far longer than the memory: its alert is not forgotten.
+  for (std::uint64_t k = 1; k <= 3 * AlertGate::kResultsKept; ++k)
+    ASSERT_FALSE(gate.Buyable("item", 5000 + k, 0)) << k;
+  gate.NotBuyable("item", 9000);
+  EXPECT_TRUE(gate.Buyable("item", 9001, 0));
+}
+
 TEST(AlertGate, ItemsAndRunsAreApart) {
   AlertGate gate(AlertPolicy::kOncePerRestock, 0);
-  EXPECT_TRUE(gate.Buyable("a", 0));
-  EXPECT_TRUE(gate.Buyable("b", 0)) << "one item's alert does not silence another";
-  EXPECT_FALSE(gate.Buyable("a", 1));
+  EXPECT_TRUE(gate.Buyable("a", 1, 0));
+  EXPECT_TRUE(gate.Buyable("b", 2, 0)) << "one item's alert does not silence another";
+  EXPECT_FALSE(gate.Buyable("a", 3, 1));
   gate.StartRun();
-  EXPECT_TRUE(gate.Buyable("a", 2)) << "a new run alerts again";
+  EXPECT_TRUE(gate.Buyable("a", 4, 2)) << "a new run alerts again";
 }
 
 TEST(AlertGate, PushesOfAnItemAreAMinuteApartAndCountWhatWasHeld) {
@@ -92,11 +151,12 @@ TEST(AlertGate, PushesOfAnItemAreAMinuteApartAndCountWhatWasHeld) {
 
 TEST(AlertGate, MemoryStaysBounded) {
   AlertGate gate(AlertPolicy::kOncePerRestock, 0);
-  EXPECT_TRUE(gate.Buyable("first", 0));
+  EXPECT_TRUE(gate.Buyable("first", 1, 0));
   for (std::size_t i = 0; i < AlertGate::kMaxItems; ++i) {
-    ASSERT_TRUE(gate.Buyable("item" + std::to_string(i), 0));
+    ASSERT_TRUE(gate.Buyable("item" + std::to_string(i), 2 + i, 0));
   }
-  EXPECT_TRUE(gate.Buyable("first", 1)) << "the memory started afresh instead of growing";
+  EXPECT_TRUE(gate.Buyable("first", 2 + AlertGate::kMaxItems, 1))
+      << "the memory started afresh instead of growing";
 }
 
 }  // namespace

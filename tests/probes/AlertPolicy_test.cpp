@@ -69,6 +69,77 @@ TEST_F(OncePerRestock, AnItemAlertsWhenItComesBackNotWhileItStays) {
   EXPECT_EQ(CountLog("京东："), 2u);
 }
 
+// Off the shelf is not buyable: an item that comes back alerts again, in
+// either shop. One worker, so that the answers come in the order of the
+// schedule.
+TEST_F(OncePerRestock, AnItemBackOnTheShelfAlertsAgain) {
+  ASSERT_TRUE(started);
+  JdItemState jdIn;
+  jdIn.name = "下柜又上架";
+  jdIn.inStock = true;
+  JdItemState jdOff = jdIn;
+  jdOff.offShelf = true;
+  shop.SetJdSchedule("63", {{jdIn}, {jdOff}, {jdOff}, {jdIn}, {jdIn}, {jdIn}});
+  TmallItemState tmallIn;
+  tmallIn.title = "下架又上架";
+  tmallIn.quantity = 9;
+  TmallItemState tmallOff = tmallIn;
+  tmallOff.offShelf = true;
+  shop.SetTmallSchedule("64", {{tmallIn}, {tmallOff}, {tmallOff}, {tmallIn}, {tmallIn}, {tmallIn}});
+  SetText(Control::编辑框4, "1");
+  Watch("63", "64");
+  ASSERT_TRUE(WaitForRequests("/63.html", 8));
+  ASSERT_TRUE(WaitForRequests("/item.htm", 8));
+  ClickToStop();
+  EXPECT_EQ(CountLog("京东："), 2u);
+  EXPECT_EQ(CountLog("天猫："), 2u);
+}
+
+// More workers than items: checks of one item overlap, and an answer of a
+// check that began earlier may come after one that began later. Each
+// schedule entry answers one check, in the order the checks began (they
+// begin 10 ms apart); the delays make the answers arrive in another order.
+TEST_F(OncePerRestock, OverlappingChecksOfAnItemCountInTheOrderTheyBegan) {
+  ASSERT_TRUE(started);
+  using std::chrono::milliseconds;
+  TmallItemState in;
+  in.title = "重叠检查";
+  in.quantity = 9;
+  TmallItemState out = in;
+  out.quantity = 0;
+  struct Case {
+    const char* name;
+    TmallSchedule schedule;
+    std::size_t alerts;
+  };
+  const std::vector<Case> cases = {
+      // The later find answers first and alerts; the earlier "out" comes
+      // after it and must not make the item's next find a new restock.
+      {"a late out does not re-arm",
+       {{out}, {out, milliseconds(600)}, {out}, {in}, {in}, {in}, {in}, {in}},
+       1},
+      // The earlier find answers after a later "out": it still alerts, and
+      // so does the restock after that out.
+      {"a late find after a later out",
+       {{out}, {in, milliseconds(600)}, {out}, {out}, {in}, {in}, {in}, {in}},
+       2},
+  };
+  SetText(Control::编辑框4, "3");
+  int id = 65;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string item = std::to_string(id++);
+    shop.SetTmallSchedule(item, c.schedule);
+    shop.ClearRequests();
+    const std::size_t before = CountLog("天猫：");
+    Watch("", item.c_str());
+    ASSERT_TRUE(WaitForRequests("/item.htm", c.schedule.size() + 4));
+    std::this_thread::sleep_for(milliseconds(700));  // the delayed answer is in
+    ClickToStop();
+    EXPECT_EQ(CountLog("天猫：") - before, c.alerts);
+  }
+}
+
 class PushLimit : public testing::ShopRunFixture {
  public:
   // The push service and one channel: the limit holds for both.

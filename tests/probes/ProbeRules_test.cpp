@@ -174,8 +174,6 @@ TEST_F(ProbeRules, AFailingServiceIsNamedOnceAndAgainWhenItRecovers) {
        "京东商品页面请求失败（连接失败，libcurl 错误 52），继续重试", "京东商品页面已恢复"},
       {"chat 404", "/api/checkChat", ShopFaultKind::kHttpError, 404, "71", "",
        "京东客服接口请求失败（HTTP 404），继续重试", "京东客服接口已恢复"},
-      {"Tmall page without data", "/item.htm", ShopFaultKind::kGarbageBody, 0, "", "72",
-       "天猫商品页面请求失败（页面里没有商品数据），继续重试", "天猫商品页面已恢复"},
       {"Tmall page hangs", "/item.htm", ShopFaultKind::kHang, 0, "", "72",
        "天猫商品页面请求失败（超时），继续重试", "天猫商品页面已恢复"},
   };
@@ -199,6 +197,54 @@ TEST_F(ProbeRules, AFailingServiceIsNamedOnceAndAgainWhenItRecovers) {
     for (std::size_t i = before; i < messages.size(); ++i)
       EXPECT_EQ(messages[i].find("商品名"), std::string::npos) << "no alert: " << messages[i];
   }
+}
+
+// One dead or unreadable item beside good ones is that item's failure: it
+// is named once per run with its id, and the service neither fails nor
+// recovers for it, however often the passes come round.
+TEST_F(ProbeRules, AnItemThatFailsIsNamedOnceAndNeverFlapsItsService) {
+  ASSERT_TRUE(started);
+  Fault("/9999.html", ShopFaultKind::kHttpError, 404);
+  Fault("/9998.html", ShopFaultKind::kHttpError, 410);
+  JdItemState noName;
+  noName.title = "no brackets here";
+  shop.SetJdItem("9997", noName);
+  Fault("/item.htm", ShopFaultKind::kGarbageBody, 0, "8999");
+  Fault("/item.htm", ShopFaultKind::kHttpError, 404, "8998");
+  TmallItemState deep;
+  deep.title = "嵌套";
+  deep.quantity = 50;
+  deep.titleNesting = 800;  // ended the process on a worker's stack
+  shop.SetTmallItem("8997", deep);
+  deep.titleNesting = 10'000;
+  shop.SetTmallItem("8996", deep);
+  TmallItemState noTitle;
+  shop.SetTmallItem("8995", noTitle);
+  SetText(Control::编辑框4, "4");
+  Watch("9999\r\n9998\r\n9997\r\n1001", "8999\r\n8998\r\n8997\r\n8996\r\n8995\r\n1002");
+  ASSERT_TRUE(WaitForLog("无货", 5)) << "five passes over every item";
+  ClickToStop();
+  const std::vector<std::string> expected = {
+      "京东商品 9999：商品页面不存在（HTTP 404），继续重试",
+      "京东商品 9998：商品页面不存在（HTTP 410），继续重试",
+      "京东商品 9997：页面里没有商品名，继续重试",
+      "天猫商品 8999：页面里没有商品数据，继续重试",
+      "天猫商品 8998：商品页面不存在（HTTP 404），继续重试",
+      "天猫商品 8997：商品数据嵌套过深，继续重试",
+      "天猫商品 8996：商品数据嵌套过深，继续重试",
+      "天猫商品 8995：商品数据里没有商品名，继续重试",
+  };
+  for (const std::string& line : expected) EXPECT_EQ(CountLog(line), 1u) << line;
+  for (const std::string& line : LogMessages()) {
+    EXPECT_EQ(line.find("请求失败"), std::string::npos) << line;
+    EXPECT_EQ(line.find("已恢复"), std::string::npos) << line;
+  }
+  EXPECT_TRUE(LogStartingWith("天猫：").empty()) << "bad data finds nothing";
+  EXPECT_GE(TmallPageRequests("1002"), 5u) << "the good items are still checked";
+
+  // A new run names them again.
+  Watch("9999", "");
+  ASSERT_TRUE(WaitForLog("京东商品 9999：商品页面不存在（HTTP 404），继续重试", 2));
 }
 
 TEST_F(ProbeRules, AFailingAnswerNeverAlerts) {
@@ -292,7 +338,7 @@ TEST_F(ProbeRules, OversizedAnswersAreNamedFailures) {
   shop.SetTmallItem("98", tmall);
   Watch("97", "98");
   ASSERT_TRUE(WaitForLog("京东商品页面请求失败（答案超过大小上限），继续重试"));
-  ASSERT_TRUE(WaitForLog("天猫商品页面请求失败（商品数据过大），继续重试"));
+  ASSERT_TRUE(WaitForLog("天猫商品 98：商品数据过大，继续重试"));
   EXPECT_TRUE(LogStartingWith("京东：").empty());
   EXPECT_TRUE(LogStartingWith("天猫：").empty());
 }

@@ -422,7 +422,10 @@ TEST_F(PushChannelsTest, AFailingChannelIsNamedWithoutItsSecretsAndTheNextStillG
 // a header, where they could otherwise start a header of their own. The link
 // is the program's, but gets the same care.
 TEST_F(PushChannelsTest, AHostileTitleCannotBreakTheJsonNorAHeader) {
-  const std::string title = "新品 \"Pro\\Max\"\r\n第二行\t手机";
+  // Line breaks, a tab, a right-to-left override and a zero-width space
+  // from the shop: the message carries them as spaces, as the log does.
+  const std::string title = "新品 \"Pro\\Max\"\r\n第二行\t手机😷\u202Egnp.exe\u200B";
+  const std::string fitted = "新品 \"Pro\\Max\"  第二行 手机😷 gnp.exe ";
   const std::string link = "https://item.jd.com/1.html\r\nX-Injected: yes";
   const std::string text = "购买链接：" + link;
   shop.SetHookAnswer(200, R"({"code":200})", "application/json", "/hook/bark");
@@ -441,11 +444,11 @@ TEST_F(PushChannelsTest, AHostileTitleCannotBreakTheJsonNorAHeader) {
     std::string value;
   };
   const std::vector<std::vector<Expected>> members = {
-      {{"/text/content", title + "\n" + text}},
-      {{"/content/text", title + "\n" + text}, {"/sign", kFeishuSign}},
-      {{"/title", title}, {"/body", text}, {"/url", link}},
-      {{"/chat_id", "@chan\"nel"}, {"/text", title + "\n" + text}},
-      {{"/title", title}, {"/link", link}},
+      {{"/text/content", fitted + "\n" + text}},
+      {{"/content/text", fitted + "\n" + text}, {"/sign", kFeishuSign}},
+      {{"/title", fitted}, {"/body", text}, {"/url", link}},
+      {{"/chat_id", "@chan\"nel"}, {"/text", fitted + "\n" + text}},
+      {{"/title", fitted}, {"/link", link}},
   };
   for (std::size_t i = 0; i < members.size(); ++i) {
     SCOPED_TRACE(sent[i].path);
@@ -458,8 +461,9 @@ TEST_F(PushChannelsTest, AHostileTitleCannotBreakTheJsonNorAHeader) {
   EXPECT_FALSE(nlohmann::json::parse(sent[4].body, nullptr, false).contains("note"));
   const RecordedRequest& ntfy = sent[5];
   EXPECT_EQ(ntfy.body, text);
-  // printf '%s' '新品 "Pro\Max"  第二行 手机' | base64
-  EXPECT_EQ(ntfy.Header("Title"), "=?UTF-8?B?5paw5ZOBICJQcm9cTWF4IiAg56ys5LqM6KGMIOaJi+acug==?=");
+  // printf '%s' '新品 "Pro\Max"  第二行 手机😷 gnp.exe ' | base64
+  EXPECT_EQ(ntfy.Header("Title"),
+            "=?UTF-8?B?5paw5ZOBICJQcm9cTWF4IiAg56ys5LqM6KGMIOaJi+acuvCfmLcgZ25wLmV4ZSA=?=");
   EXPECT_EQ(ntfy.Header("Click"), "https://item.jd.com/1.html  X-Injected: yes");
   EXPECT_EQ(ntfy.Header("Authorization"), "Bearer tok  X-Injected: yes");
   for (const RecordedRequest& r : sent) EXPECT_FALSE(r.HasHeader("X-Injected")) << r.path;

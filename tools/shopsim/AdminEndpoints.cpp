@@ -111,6 +111,11 @@ void AdminEndpoints::Handle(ShopState& state, const RecordedRequest& request,
     ReadText(parsed, "title", item.title);
     ReadFlag(parsed, "offshelf", item.offShelf);
     ReadFlag(parsed, "utf8", item.utf8Page);
+    if (long long nesting = 0; ReadNumber(parsed, "nesting", nesting, failure)) {
+      // Deep enough for any test, small enough to stay a page.
+      if (nesting < 0 || nesting > 1'000'000) failure = "nesting outside 0-1000000";
+      item.titleNesting = static_cast<int>(nesting);
+    }
     if (failure.empty()) state.SetTmallItem(id, item);
   } else if (path == "/admin/fault") {
     ShopFault fault;

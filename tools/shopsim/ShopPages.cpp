@@ -1,5 +1,6 @@
 #include "shopsim/ShopPages.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "text/Encoding.h"
@@ -30,6 +31,12 @@ std::string JdStockDesc(const JdItemState& item) {
 // A number when the value is one, else a JSON string, as the shop writes ids.
 std::string JsonNumberOrText(std::string_view value) {
   return IsDigits(value) ? std::string(value) : JsonQuoted(value);
+}
+
+// `json` inside `depth` arrays.
+std::string Nested(const std::string& json, int depth) {
+  const auto n = static_cast<std::size_t>(std::max(depth, 0));
+  return std::string(n, '[') + json + std::string(n, ']');
 }
 
 }  // namespace
@@ -134,7 +141,8 @@ std::string JdStockAnswer(std::string_view callback, std::string_view id, std::s
 
 std::string TmallItemPage(std::string_view id, const TmallItemState& item) {
   std::string data = "{\r\n  \"item\": {\r\n    \"itemId\": " + JsonQuoted(id) +
-                     ",\r\n    \"title\": " + JsonQuoted(item.title) + "\r\n  },\r\n\r\n";
+                     ",\r\n    \"title\": " + Nested(JsonQuoted(item.title), item.titleNesting) +
+                     "\r\n  },\r\n\r\n";
   data += "  \"trade\": {\r\n    \"buyEnable\": \"true\"";
   if (item.startTimeMs) data += ",\r\n    \"startTime\": " + std::to_string(*item.startTimeMs);
   data += "\r\n  },\r\n\r\n  \r\n";

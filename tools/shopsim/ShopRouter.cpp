@@ -160,9 +160,10 @@ void ShopRouter::Route(const RecordedRequest& request, const httplib::Request& p
     response.status = 405;
     response.set_content("use GET\n", "text/plain");
   } else if (const std::string id = JdIdOfPath(path); !id.empty()) {
-    const JdItemState item = state_.JdItem(id);
+    const auto [item, delay] = state_.TakeJdPageAnswer(id);
     response.set_content(JdItemPage(id, item),
                          item.utf8Page ? "text/html; charset=utf-8" : "text/html; charset=gbk");
+    if (delay.count() > 0) pathFault = ShopFault{.delay = delay};
   } else if (path == "/api/checkChat") {
     const std::string id = parsed.get_param_value("pid");
     response.set_content(JdChatAnswer(CallbackOf(parsed), state_.JdItem(id)),
@@ -178,9 +179,10 @@ void ShopRouter::Route(const RecordedRequest& request, const httplib::Request& p
       response.status = 404;
       response.set_content("no item id\n", "text/plain");
     } else {
-      const TmallItemState item = state_.TmallItem(id);
+      const auto [item, delay] = state_.TakeTmallPageAnswer(id);
       response.set_content(TmallItemPage(id, item),
                            item.utf8Page ? "text/html; charset=UTF-8" : "text/html; charset=GBK");
+      if (delay.count() > 0) pathFault = ShopFault{.delay = delay};
     }
   } else if (path == "/promo") {
     Promo(request, response);

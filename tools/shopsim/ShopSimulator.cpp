@@ -68,6 +68,14 @@ TmallItemState ShopSimulator::TmallItem(const std::string& id) const {
   return state_->TmallItem(id);
 }
 
+void ShopSimulator::SetJdSchedule(const std::string& id, JdSchedule schedule) {
+  state_->SetJdSchedule(id, std::move(schedule));
+}
+
+void ShopSimulator::SetTmallSchedule(const std::string& id, TmallSchedule schedule) {
+  state_->SetTmallSchedule(id, std::move(schedule));
+}
+
 JdItemState ShopSimulator::DefaultJdItem(const std::string& id) {
   JdItemState item;
   item.name = "京东模拟商品" + id;

@@ -12,6 +12,7 @@
 //   CaFile(), CaPem()        the test CA that signed the server certificate (set by the
 //                            first Start; read them after it returned)
 //   SetJdItem / JdItem, SetTmallItem / TmallItem   item states (UTF-8 texts)
+//   SetJdSchedule, SetTmallSchedule   states (and delays) for the next item page answers
 //   SetFault(scope, fault), ClearFault(scope), ClearFaults(), SetLatency(ms)
 //   SetPromoAccount(pin, ticket), SetPromoLink(url), SetPromoBody(bytes)
 //   SetPushAnswer(body)      what the push service answers (empty: its usual success)
@@ -38,7 +39,8 @@
 //   GET  /item.htm?id=ID[&areaId=A]   Tmall mobile page, GBK, holding
 //                                "<script>\r\nvar _DATA_Mdskip =  {JSON}\r\n\r\n</script> "
 //                                with item.title, trade.startTime, skuCore.sku2info['0'].quantity;
-//                                "已下架" when off the shelf. Unknown ids: "天猫模拟商品ID",
+//                                "已下架" when off the shelf; titleNesting: the title inside
+//                                that many arrays. Unknown ids: "天猫模拟商品ID",
 //                                quantity 0. utf8Page: UTF-8, named in Content-Type only.
 //   POST /KEY.send               push service; recorded in PushPosts(); answers
 //                                {"code":0,"message":"","data":{"errno":0}} or SetPushAnswer's
@@ -58,7 +60,7 @@
 // Admin endpoints (never recorded, never faulted; all answer "ok" or 400 with a reason):
 //   POST /admin/jd/ID?stock=0|1&price=P&name=N&title=T&cat=C&vender=V&shipper=S&desc=D
 //                     &offshelf=0|1&brokenquote=0|1&utf8=0|1   changes only the keys given
-//   POST /admin/tmall/ID?quantity=Q&start=MS|none&title=T&offshelf=0|1&utf8=0|1
+//   POST /admin/tmall/ID?quantity=Q&start=MS|none&title=T&offshelf=0|1&utf8=0|1&nesting=N
 //   POST /admin/fault?path=PREFIX&item=ID&kind=K&delay=MS&status=N&location=URL&every=MS&bytes=N
 //        K: none hang reset close status garbage garbage-body truncated invalid-gbk endless
 //           redirect (status, location) trickle (one byte every MS) padded (body up to N bytes)
@@ -141,6 +143,10 @@ class ShopSimulator {
   [[nodiscard]] JdItemState JdItem(const std::string& id) const;  // set or default state
   void SetTmallItem(const std::string& id, const TmallItemState& state);
   [[nodiscard]] TmallItemState TmallItem(const std::string& id) const;
+  // Answers for the next item page requests of one item, in turn (see
+  // ShopState::SetJdSchedule); the last one stays.
+  void SetJdSchedule(const std::string& id, JdSchedule schedule);
+  void SetTmallSchedule(const std::string& id, TmallSchedule schedule);
   [[nodiscard]] static JdItemState DefaultJdItem(const std::string& id);
   [[nodiscard]] static TmallItemState DefaultTmallItem(const std::string& id);
 

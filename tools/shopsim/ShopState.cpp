@@ -9,6 +9,7 @@ namespace veltrane {
 void ShopState::SetJdItem(const std::string& id, const JdItemState& state) {
   std::lock_guard lock(mutex_);
   jdItems_[id] = state;
+  jdSchedules_.erase(id);
 }
 
 JdItemState ShopState::JdItem(const std::string& id) const {
@@ -20,12 +21,55 @@ JdItemState ShopState::JdItem(const std::string& id) const {
 void ShopState::SetTmallItem(const std::string& id, const TmallItemState& state) {
   std::lock_guard lock(mutex_);
   tmallItems_[id] = state;
+  tmallSchedules_.erase(id);
 }
 
 TmallItemState ShopState::TmallItem(const std::string& id) const {
   std::lock_guard lock(mutex_);
   const auto found = tmallItems_.find(id);
   return found != tmallItems_.end() ? found->second : ShopSimulator::DefaultTmallItem(id);
+}
+
+namespace {
+
+// The schedule's next entry, which becomes the item's state; without one,
+// the state as it is.
+template <typename Item>
+ScheduledAnswer<Item> TakeFrom(std::map<std::string, std::deque<ScheduledAnswer<Item>>>& schedules,
+                               std::map<std::string, Item>& items, const std::string& id,
+                               Item (*fallback)(const std::string&)) {
+  const auto schedule = schedules.find(id);
+  if (schedule != schedules.end() && !schedule->second.empty()) {
+    ScheduledAnswer<Item> next = std::move(schedule->second.front());
+    schedule->second.pop_front();
+    if (schedule->second.empty()) schedules.erase(schedule);
+    items[id] = next.item;
+    return next;
+  }
+  const auto found = items.find(id);
+  return {found != items.end() ? found->second : fallback(id), std::chrono::milliseconds(0)};
+}
+
+}  // namespace
+
+void ShopState::SetJdSchedule(const std::string& id, JdSchedule schedule) {
+  std::lock_guard lock(mutex_);
+  jdSchedules_[id].assign(schedule.begin(), schedule.end());
+}
+
+void ShopState::SetTmallSchedule(const std::string& id, TmallSchedule schedule) {
+  std::lock_guard lock(mutex_);
+  tmallSchedules_[id].assign(schedule.begin(), schedule.end());
+}
+
+ScheduledAnswer<JdItemState> ShopState::TakeJdPageAnswer(const std::string& id) {
+  std::lock_guard lock(mutex_);
+  return TakeFrom(jdSchedules_, jdItems_, id, &ShopSimulator::DefaultJdItem);
+}
+
+ScheduledAnswer<TmallItemState> ShopState::TakeTmallPageAnswer(const std::string& id) {
+  std::lock_guard lock(mutex_);
+  return TakeFrom(tmallSchedules_, tmallItems_, id, &ShopSimulator::DefaultTmallItem);
 }
 
 void ShopState::SetFault(const FaultScope& scope, const ShopFault& fault) {
@@ -168,6 +212,8 @@ void ShopState::Reset() {
   std::lock_guard lock(mutex_);
   jdItems_.clear();
   tmallItems_.clear();
+  jdSchedules_.clear();
+  tmallSchedules_.clear();
   faults_.clear();
   latency_ = std::chrono::milliseconds{0};
   promo_ = {};

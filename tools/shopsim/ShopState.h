@@ -36,6 +36,18 @@ class ShopState {
   void SetTmallItem(const std::string& id, const TmallItemState& state);
   [[nodiscard]] TmallItemState TmallItem(const std::string& id) const;
 
+  // The next item page requests of the item answer the schedule's entries
+  // in turn; the last one then stays the item's state. For a JD item the
+  // page's entry also answers the customer-service check and the stock
+  // service until the next page request. Setting the item drops its
+  // schedule.
+  void SetJdSchedule(const std::string& id, JdSchedule schedule);
+  void SetTmallSchedule(const std::string& id, TmallSchedule schedule);
+  // What the next item page request of the item answers (its schedule's
+  // next entry, else its state without a delay).
+  [[nodiscard]] ScheduledAnswer<JdItemState> TakeJdPageAnswer(const std::string& id);
+  [[nodiscard]] ScheduledAnswer<TmallItemState> TakeTmallPageAnswer(const std::string& id);
+
   void SetFault(const FaultScope& scope, const ShopFault& fault);
   void ClearFault(const FaultScope& scope);
   void ClearFaults();
@@ -91,6 +103,8 @@ class ShopState {
   mutable std::mutex mutex_;
   std::map<std::string, JdItemState> jdItems_;
   std::map<std::string, TmallItemState> tmallItems_;
+  std::map<std::string, std::deque<ScheduledAnswer<JdItemState>>> jdSchedules_;
+  std::map<std::string, std::deque<ScheduledAnswer<TmallItemState>>> tmallSchedules_;
   std::vector<FaultRule> faults_;  // oldest first
   std::chrono::milliseconds latency_{0};
   PromoSettings promo_;

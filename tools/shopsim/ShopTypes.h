@@ -51,7 +51,20 @@ struct TmallItemState {
   bool offShelf = false;                 // page carries "已下架"
   // The page in UTF-8, named only in the Content-Type header (no meta tag).
   bool utf8Page = false;
+  // A hostile shop: item.title wrapped in this many arrays (0: the text).
+  int titleNesting = 0;
 };
+
+// One answer of an item's schedule: the item as that answer shows it, sent
+// after `delay`, so that tests can make the answers of overlapping checks
+// arrive out of order.
+template <typename Item>
+struct ScheduledAnswer {
+  Item item;
+  std::chrono::milliseconds delay{0};
+};
+using JdSchedule = std::vector<ScheduledAnswer<JdItemState>>;
+using TmallSchedule = std::vector<ScheduledAnswer<TmallItemState>>;
 
 enum class ShopFaultKind {
   kNone,                // answer normally (after the delay, if any)
