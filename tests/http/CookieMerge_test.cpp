@@ -109,6 +109,7 @@ TEST(SplitCharacters, DoubleByteAndLineBreaks) {
       {"trail byte that looks like a letter", "\xB0\x41x", {"\xB0\x41", "x"}},
       {"CR LF together, lone LF and CR apart", "\r\n\n\r", {"\r\n", "\n", "\r"}},
       {"last byte stands alone", "a\xBA", {"a", "\xBA"}},
+      {"four-byte character", "a\x95\x30\x84\x31z", {"a", "\x95\x30\x84\x31", "z"}},
       {"empty", "", {}},
   };
   for (const auto& c : cases) {

@@ -33,6 +33,9 @@ TEST(ScriptLiteral, KeepsEveryCharacterInsideOneAsciiLiteral) {
       {"trail byte backslash", "\xD5\\'", "'\\u8aa0\\''"},
       {"lead byte at the end", "a\x81", "'a?'"},
       {"lead byte before a quote", "\x81'", "'?\\''"},
+      // 😷 is 95 30 84 31: its digits do not end the run of characters the
+      // converter takes, so it arrives whole, as a surrogate pair.
+      {"four-byte character", SysText("😷1"), "'\\ud83d\\ude371'"},
       {"script end tag", "</script>", "'</script>'"},
   };
   for (const auto& c : cases) {

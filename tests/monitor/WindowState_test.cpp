@@ -123,7 +123,9 @@ TEST_F(WindowStateFile, NamesTheRegionBesideItsRow) {
 
 TEST_F(WindowStateFile, ControlsComeBackThroughTheFile) {
   WindowModel before;
-  before.SetText(Control::编辑框1, SysText("100012043978\r\n\r\n  商品甲-1 \r\n5089253,42\r\n"));
+  // Characters GBK lacks come back as they were, not as "?".
+  before.SetText(Control::编辑框1,
+                 SysText("100012043978\r\n\r\n  商品甲-1 \r\n5089253,42\r\n表情😷𝄞\r\n"));
   before.SetText(Control::编辑框2, "");
   before.SetText(Control::编辑框3, "0");
   before.SetText(Control::编辑框4, "256");
@@ -148,7 +150,8 @@ TEST_F(WindowStateFile, ControlsComeBackThroughTheFile) {
 
   // Blank lines and spaces around ids go, as the run drops them anyway; a
   // comma parts two ids, as on the command line.
-  EXPECT_EQ(after.Text(Control::编辑框1), SysText("100012043978\r\n商品甲-1\r\n5089253\r\n42"));
+  EXPECT_EQ(after.Text(Control::编辑框1),
+            SysText("100012043978\r\n商品甲-1\r\n5089253\r\n42\r\n表情😷𝄞"));
   EXPECT_EQ(after.Text(Control::编辑框2), "") << "an emptied list stays empty";
   EXPECT_EQ(after.Text(Control::编辑框3), "0");
   EXPECT_EQ(after.Text(Control::编辑框4), "256");

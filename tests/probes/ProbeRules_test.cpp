@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "ShopRunFixture.h"
 #include "probes/LogField.h"
 #include "probes/TmallProbe.h"
@@ -417,6 +419,39 @@ TEST_F(ProbeRules, ShopTextCannotForgeALogLine) {
   EXPECT_EQ(line.substr(fieldEnd - 3, 3), "…");
   EXPECT_LE(fieldEnd, std::string("天猫：商品名：").size() + 3 * kLogFieldCharacters);
   EXPECT_TRUE(LogStartingWith("京东：").empty());
+}
+
+// A title with characters GBK lacks, served as UTF-8, reaches the log, the
+// push service and a channel whole; its line breaks and a right-to-left
+// override reach none of them.
+TEST_F(ProbeRules, EveryCharacterOfATitleArrivesAndNoneReordersIt) {
+  ASSERT_TRUE(started);
+  const std::string title = "表情😷🎉𝄞口罩\n第二行\u202Egnp.exe";
+  const std::string fitted = "表情😷🎉𝄞口罩 第二行 gnp.exe";
+  TmallItemState tmall;
+  tmall.title = title;
+  tmall.quantity = 10;
+  tmall.utf8Page = true;
+  shop.SetTmallItem("95", tmall);
+  JdItemState jd;
+  jd.name = "京东😷𝄞";
+  jd.inStock = true;
+  jd.utf8Page = true;
+  jd.shipper = "仓库🎉";
+  shop.SetJdItem("94", jd);
+  model.SetChecked(Control::选择框3, true);
+  SetText(Control::编辑框5, "SCTkey");
+  Watch("94", "95");
+  ASSERT_TRUE(WaitForLog("天猫："));
+  ASSERT_TRUE(WaitForLog("京东："));
+  for (int i = 0; i < 500 && shop.PushPosts().size() < 2; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ClickToStop();
+  EXPECT_EQ(LogStartingWith("天猫：")[0].rfind("天猫：商品名：" + fitted + "\r\n", 0), 0u);
+  EXPECT_EQ(LogStartingWith("京东：")[0].rfind("京东：商品名：京东😷𝄞\r\n配送方式：仓库🎉", 0), 0u);
+  std::set<std::string> pushed;
+  for (const PushPost& post : shop.PushPosts()) pushed.insert(post.text);
+  EXPECT_EQ(pushed, (std::set<std::string>{fitted, "京东😷𝄞"}));
 }
 
 }  // namespace

@@ -45,6 +45,18 @@ TEST(RegexMatcher, WorksOnCharactersNotBytes) {
   EXPECT_EQ(m.MatchCount(), 0) << "the trail byte is no backslash";
 }
 
+TEST(RegexMatcher, AFourByteCharacterIsOneCharacter) {
+  const std::string subject = SysText("价😷x");
+  RegexMatcher m;
+  ASSERT_TRUE(m.Search(SysText("价(.)(.)"), subject));
+  EXPECT_EQ(m.SubmatchText(1, 1), SysText("😷"));
+  std::ptrdiff_t position = 0;
+  EXPECT_EQ(m.SubmatchText(1, 2, &position), "x");
+  EXPECT_EQ(position, 6) << "after two bytes and four";
+  ASSERT_TRUE(m.Search("0", subject));
+  EXPECT_EQ(m.MatchCount(), 0) << "its second byte is no digit";
+}
+
 TEST(RegexMatcher, Options) {
   RegexMatcher m;
   ASSERT_TRUE(m.Search("abc", "ABC abc"));

@@ -116,6 +116,34 @@ TEST(TextHelpers, FindReplaceSplitTrim) {
   EXPECT_EQ(TrimText("   "), "");
 }
 
+// Characters of every length: one byte, two (表), four (😷 is 95 30 84 31,
+// 𝄞 is 94 32 BE 34). A four-byte character is one character: no search
+// starts or ends inside it, though its halves look like two-byte characters
+// and its second and fourth bytes like digits. A lead byte that nothing can
+// follow is a character of its own, so the quote after it is found.
+TEST(TextHelpers, EveryCharacterLengthIsOneCharacter) {
+  const std::string mask = SysText("😷");
+  const std::string clef = SysText("𝄞");
+  ASSERT_EQ(mask, "\x95\x30\x84\x31");
+  const std::string secondHalf = mask.substr(2);
+  const std::string text = "a" + SysText("表") + mask + clef + ":" + mask;
+  EXPECT_EQ(FindText(text, mask), 4);
+  EXPECT_EQ(FindText(text, mask, 5), 13) << "a start inside a character moves past it";
+  EXPECT_EQ(FindText(text, clef), 8);
+  EXPECT_EQ(FindText(mask + "1", secondHalf), -1) << "the second half is no character";
+  EXPECT_EQ(FindText(mask + "0", "0"), 5) << "nor are its digits";
+  EXPECT_EQ(FindText(mask, "0"), -1);
+  EXPECT_EQ(TextBefore(text, ":", 6), "a" + SysText("表") + mask + clef);
+  EXPECT_EQ(TextBetween(text, mask, mask), clef + ":");
+  EXPECT_EQ(TextAfterLast(text, clef), ":" + mask);
+  EXPECT_EQ(ReplaceText(text + secondHalf, secondHalf, "x"), text + "x");
+  using Items = std::vector<std::string>;
+  EXPECT_EQ(SplitText(text, mask), (Items{"a" + SysText("表"), clef + ":"}));
+  EXPECT_EQ(TextBetween("\x81\"x\"", "\"", "\""), "x") << "a lead byte takes no quote";
+  EXPECT_EQ(FindText("\x95\x30x", "0"), 2)
+      << "a lead byte and a digit without the rest of a character stand alone";
+}
+
 TEST(TextHelpers, TextAfterLast) {
   struct Case {
     const char* name;
