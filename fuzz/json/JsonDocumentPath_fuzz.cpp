@@ -10,8 +10,11 @@
 
 #include "common/InputParts.h"
 #include "json/JsonDocument.h"
+#include "testing/WorkerStack.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+namespace {
+
+int OneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const int mode = data[0] & 3;
   std::string_view rest = veltrane::fuzz::AsText(data + 1, size - 1);
@@ -37,5 +40,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)doc.ToJson(path);
   (void)doc.GetParent(path);
   if (doc.ToJson() != before) __builtin_trap();
+  return 0;
+}
+
+}  // namespace
+
+// On a thread with a worker's stack, as the probes run: a walk that
+// recurses on the input's depth overflows there and is found.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  (void)veltrane::testing::RunOnWorkerStack([&] { (void)OneInput(data, size); });
   return 0;
 }

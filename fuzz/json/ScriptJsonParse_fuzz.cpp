@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "json/ScriptJson.h"
+#include "testing/WorkerStack.h"
 #include "text/ScriptEngine.h"
 
 namespace {
@@ -39,7 +40,9 @@ bool OnlyKnownGlobals(veltrane::ScriptJson& json) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+namespace {
+
+int OneInput(const uint8_t* data, size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
   size_t newline = input.find('\n');
   std::string_view path = input.substr(0, newline);
@@ -72,5 +75,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (store.SetText("v", text) && store.GetType("v") != veltrane::ScriptJson::kTypeString)
     __builtin_trap();
   if (!OnlyKnownGlobals(store)) __builtin_trap();
+  return 0;
+}
+
+}  // namespace
+
+// On a thread with a worker's stack, as the probes run: a walk that
+// recurses on the input's depth overflows there and is found.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  (void)veltrane::testing::RunOnWorkerStack([&] { (void)OneInput(data, size); });
   return 0;
 }

@@ -10,8 +10,11 @@
 
 #include "common/InputParts.h"
 #include "json/ScriptJson.h"
+#include "testing/WorkerStack.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+namespace {
+
+int OneInput(const uint8_t* data, size_t size) {
   veltrane::ScriptJson json;
   (void)json.Parse(veltrane::fuzz::AsText(data, size));
   (void)json.GetText("item.title");
@@ -25,5 +28,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)again.Parse(member);
     if (again.ToText() != member) __builtin_trap();
   }
+  return 0;
+}
+
+}  // namespace
+
+// On a thread with a worker's stack, as the probes run: a walk that
+// recurses on the input's depth overflows there and is found.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  (void)veltrane::testing::RunOnWorkerStack([&] { (void)OneInput(data, size); });
   return 0;
 }

@@ -16,6 +16,7 @@
 #include "json/JsonDocument.h"
 #include "probes/JdProbe.h"
 #include "probes/PageText.h"
+#include "testing/WorkerStack.h"
 #include "text/Encoding.h"
 #include "text/ResponseDecoding.h"
 #include "text/TextHelpers.h"
@@ -69,7 +70,9 @@ std::string CutStock(const std::string& answer, const std::string& name, JsonDoc
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+namespace {
+
+int OneInput(const uint8_t* data, size_t size) {
   const auto parts = fuzz::SplitParts(fuzz::AsText(data, size), 4);
   const std::string& headers = parts[0];
   const std::string& body = parts[1];
@@ -81,5 +84,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool probeGoesOn = !page.name.empty() && !page.offShelf;
   (void)CutChat(chat, document);
   (void)CutStock(stock, probeGoesOn ? page.name : std::string("?"), document);
+  return 0;
+}
+
+}  // namespace
+
+// On a thread with a worker's stack, as the probes run: a walk that
+// recurses on the input's depth overflows there and is found.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  (void)veltrane::testing::RunOnWorkerStack([&] { (void)OneInput(data, size); });
   return 0;
 }

@@ -13,9 +13,11 @@
 #include <string>
 
 #include "common/InputParts.h"
+#include "json/JsonNesting.h"
 #include "json/ScriptJson.h"
 #include "probes/PageText.h"
 #include "probes/TmallProbe.h"
+#include "testing/WorkerStack.h"
 #include "text/Encoding.h"
 #include "text/ListCleanup.h"
 #include "text/NumberText.h"
@@ -31,9 +33,11 @@ std::string ObjectText(ScriptJson& json, const char* path) { return json.GetObje
 void CutItemData(const std::string& page) {
   ScriptJson json;
   std::string cut = TextBetween(page, "_DATA_Mdskip =", "</script> ");
+  if (cut.size() > kMaxItemDataBytes) return;
   std::string data = RemoveBlankLines(cut);
   TrimSpacesInPlace(data);
   if (!data.empty() && (data.front() == ' ' || data.back() == ' ')) __builtin_trap();
+  if (JsonNestsDeeperThan(data, ScriptJson::kMaxParseDepth)) return;
   json.Parse(data);
   const std::string title = json.GetText("item.title");
   if (title.empty()) return;
@@ -50,11 +54,22 @@ void CutItemData(const std::string& page) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+namespace {
+
+int OneInput(const uint8_t* data, size_t size) {
   static const std::string kOffShelf = SysText("已下架");
   const auto parts = fuzz::SplitParts(fuzz::AsText(data, size), 2);
   const std::string page = PageAsSystemText(parts[1], parts[0]);
   (void)(FindSubtext(page, kOffShelf) > 0);
   CutItemData(page);
+  return 0;
+}
+
+}  // namespace
+
+// On a thread with a worker's stack, as the probes run: a walk that
+// recurses on the input's depth overflows there and is found.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  (void)veltrane::testing::RunOnWorkerStack([&] { (void)OneInput(data, size); });
   return 0;
 }

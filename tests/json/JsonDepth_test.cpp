@@ -112,6 +112,11 @@ TEST(JsonDepth, EveryWalkHoldsOnAWorkersStack) {
       ASSERT_TRUE(doc.Parse(objects));
       EXPECT_EQ(doc.GetText("a.a.a"), "");
       EXPECT_EQ(doc.GetType("a.a.a"), 6);
+      // A path as deep as the data, down to its leaf.
+      std::string path = "a";
+      path.reserve(2 * static_cast<std::size_t>(depth));
+      for (int k = 1; k < depth; ++k) path += ".a";
+      EXPECT_EQ(doc.GetText(path), "1");
       EXPECT_TRUE(doc.Merge("", objects));
       EXPECT_TRUE(doc.SortMembers());
       EXPECT_EQ(doc.ToJson().size(), objects.size());

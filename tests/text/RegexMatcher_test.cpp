@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/WorkerStack.h"
 #include "text/Encoding.h"
 #include "text/ListCleanup.h"
 
@@ -185,7 +186,7 @@ TEST(RegexMatcher, AgreesWithRemoveBlankLines) {
       std::string cleaned = RemoveBlankLines(variable);
       RegexMatcher m;
       ASSERT_TRUE(m.Search("(?:^\\r|\\n$)", variable));
-      ASSERT_EQ(m.ReplaceAll(""), cleaned) << testing::PrintToString(text);
+      ASSERT_EQ(m.ReplaceAll(""), cleaned) << ::testing::PrintToString(text);
     }
   }
 }
@@ -214,6 +215,24 @@ TEST(RegexMatcher, LongAndPathologicalInput) {
   bool finished = m.Search("^(a+)+$", nested);
   if (finished) {
     EXPECT_EQ(m.MatchCount(), 0);
+  }
+}
+
+// The matcher keeps its backtracking on the heap: nested data as deep as an
+// answer can be, matched by patterns that repeat groups, holds on a
+// worker's stack.
+TEST(RegexMatcher, DeepInputHoldsOnAWorkersStack) {
+  for (const std::size_t depth : {std::size_t{10'000}, std::size_t{1'000'000}}) {
+    SCOPED_TRACE(depth);
+    ASSERT_TRUE(testing::RunOnWorkerStack([depth] {
+      const std::string nested = std::string(depth, '[') + std::string(depth, ']');
+      RegexMatcher m;
+      ASSERT_TRUE(m.Search("^(\\[)*(\\])*$", nested));
+      EXPECT_EQ(m.MatchCount(), 1);
+      ASSERT_TRUE(m.Search("(\\[|x)+\\]", nested));
+      EXPECT_EQ(m.MatchCount(), 1);
+      EXPECT_EQ(m.MatchText(1).size(), depth + 1);
+    }));
   }
 }
 
