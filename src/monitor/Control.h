@@ -31,6 +31,22 @@ enum class Control {
 
 inline constexpr std::size_t kControlCount = 19;
 
+// The controls by what they hold, for code that means the value rather than
+// the control of that name.
+inline constexpr Control kLogCanvas = Control::画板1;
+inline constexpr Control kJdListBox = Control::编辑框1;
+inline constexpr Control kTmallListBox = Control::编辑框2;
+inline constexpr Control kLogFeedbackLabel = Control::标签1;
+inline constexpr Control kPauseBox = Control::编辑框3;
+inline constexpr Control kThreadsBox = Control::编辑框4;
+inline constexpr Control kOpenBrowserBox = Control::选择框1;
+inline constexpr Control kPlaySoundBox = Control::选择框2;
+inline constexpr Control kSendPushBox = Control::选择框3;
+inline constexpr Control kRegionBox = Control::组合框1;
+inline constexpr Control kStartStopButton = Control::按钮1;
+inline constexpr Control kPushKeyBox = Control::编辑框5;
+inline constexpr Control kPushHintLabel = Control::透明标签7;
+
 enum class ControlKind {
   kCanvas,
   kTransparentLabel,

@@ -6,22 +6,22 @@
 
 namespace veltrane {
 
-void WriteLog(MonitorSession& g, std::string_view message) {
+void WriteLog(MonitorSession& session, std::string_view message) {
   static const std::string kColon = SysText("：");
   std::string line = TimeToText(Now()) + kColon;
   line.append(message);
-  g.logQueue.Lock();
-  g.logQueue.PushText(line);
-  g.logQueue.Unlock();
-  g.window.RaiseFeedback(Control::标签1, 0, 0);
+  session.logQueue.Lock();
+  session.logQueue.PushText(line);
+  session.logQueue.Unlock();
+  session.window.RaiseFeedback(kLogFeedbackLabel, 0, 0);
 }
 
-void OnLogFeedback(MonitorSession& g) {
+void OnLogFeedback(MonitorSession& session) {
   std::string line;
-  g.logQueue.Lock();
-  bool popped = g.logQueue.PopText(line);
-  g.logQueue.Unlock();
-  if (popped) g.window.AppendCanvasLine(Control::画板1, std::move(line));
+  session.logQueue.Lock();
+  bool popped = session.logQueue.PopText(line);
+  session.logQueue.Unlock();
+  if (popped) session.window.AppendCanvasLine(kLogCanvas, std::move(line));
 }
 
 }  // namespace veltrane

@@ -7,31 +7,19 @@ namespace veltrane {
 
 class MonitorSession;
 
-// Click handler of the start/stop button: starts a monitoring run when the
-// caption reads "开始", otherwise stops the run ("正在停止", then "开始" once
-// every worker has ended). Window's thread.
+// Click handler of the start/stop button: a start when no run is going, a
+// stop when one is ("正在停止", then "开始" once every worker has ended),
+// nothing while a start or a stop is under way. Window's thread.
 void OnStartStopClicked(MonitorSession& session);
-
-// What an alert that opens the browser asks for: a stop of the run on a
-// thread of its own (a worker cannot wait for the pool it runs in). The stop
-// happens only if the caption still reads "停止" when that thread looks;
-// it never starts a run. Any thread.
-void RequestRunStop(MonitorSession& session);
 
 // Thread routine of a monitoring run: reads the settings from the window,
 // starts the pool and hands one probe to every free worker, pass after pass,
-// until the run's flag is cleared.
+// until the run stops handing out.
 void MonitorThread(MonitorSession& session);
 
-// The pause a probe makes after a check: the interval of 编辑框3 in
+// The pause a check makes after it: the interval of the pause box in
 // milliseconds, read now, ended at once when the run stops. Worker thread.
 void PauseAfterCheck(MonitorSession& session);
-
-// False once the user has stopped the run (the button, a signal, the end of
-// the window): a find made after that raises no alert. An alert's own stop
-// leaves it true, so that probes already under way still report their finds.
-// Any thread.
-[[nodiscard]] bool AlertsAllowed(const MonitorSession& session);
 
 // An id list as typed: blank lines dropped, then one member per line.
 [[nodiscard]] std::vector<std::string> SplitItemList(const std::string& text);

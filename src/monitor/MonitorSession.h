@@ -12,12 +12,12 @@
 
 #include "concurrency/TaskPool.h"
 #include "concurrency/TextQueue.h"
-#include "concurrency/WaitableEvent.h"
 #include "http/CancelToken.h"
 #include "http/TransportSettings.h"
 #include "monitor/AlertGate.h"
 #include "monitor/OncePerRun.h"
 #include "monitor/RegionTable.h"
+#include "monitor/RunControl.h"
 #include "monitor/Settings.h"
 #include "monitor/ShopHealth.h"
 #include "monitor/WindowHandlers.h"
@@ -56,12 +56,16 @@ struct SessionHooks {
 // monitor, stop and lookup threads, joined) and unhooks the window: call it
 // on the window's thread or once the loop has ended, never on a worker.
 //
-// Which thread writes what:
-// - isRunning: the window's thread, alert threads; read by the monitor thread.
-// - jdItems, tmallItems, regionIndex: the monitor thread, before its first
-//   task of a run; only read by the probes afterwards.
-// - the region columns: the window's thread in OnWindowCreated.
-// - logQueue, taskPool, transport and the run's notices guard themselves.
+// Members and their threads (anything not named here is set up by the
+// constructor and only read afterwards):
+// - run: the run's state, flags and threads; see RunControl for its rules.
+// - jdItems, tmallItems, regionIndex: written by the monitor thread before
+//   its first task of a run; only read by the probes afterwards.
+// - the region columns: written on the window's thread in OnWindowCreated,
+//   before the first run; read by the probes.
+// - taskPool, logQueue, transport, closing, the run's notices, alertGate
+//   and shopHealth guard themselves: any thread.
+// - promoThread: the window's thread only.
 class MonitorSession {
  public:
   MonitorSession(WindowSystem& windowSystem, Settings runSettings, ProbeRoutines routines,
@@ -84,7 +88,6 @@ class MonitorSession {
   // from the settings.
   TransportSettings transport;
 
-  std::atomic<std::int32_t> isRunning{0};
   TaskPool taskPool;
   std::vector<std::string> jdItems;
   std::vector<std::string> tmallItems;
@@ -94,21 +97,6 @@ class MonitorSession {
   std::array<std::string, kRegionCount> tmallAreaIds;
   std::atomic<std::int32_t> regionIndex{0};
 
-  // True while a start or a stop is under way. A click that comes meanwhile
-  // (the waits of both pump the window's events) is ignored, so one run can
-  // never begin inside another.
-  std::atomic<bool> runTransition{false};
-  // Signalled while no run is active. The probes' pauses and the monitor's
-  // hand-out spacing wait on it, so that a stop ends them at once.
-  WaitableEvent runStopped{WaitableEvent::Mode::kManualReset};
-  // Set when the user (not an alert) stopped the run: finds made after it
-  // raise no alert.
-  std::atomic<bool> userStopped{false};
-  // Set by the first alert of a run that opened the browser.
-  std::atomic<bool> browserOpened{false};
-  // Abandons the requests of the run in flight: cancelled when the user stops
-  // the run, armed again at the next start.
-  CancelToken runCancel;
   // Abandons every request when the session ends (the promotion lookup).
   CancelToken closing;
   // Notices a run gives once (a sale that starts soon), and the state of the
@@ -117,30 +105,18 @@ class MonitorSession {
   // Items whose own failure (a missing page, data the check cannot read)
   // the run has named; like the sale notices, once per run.
   OncePerRun itemFailures;
-  // Counts the checks of the run as they begin, so that the alert policy can
-  // read the results of overlapping checks of one item in that order.
-  std::atomic<std::uint64_t> checksBegun{0};
   // The alert policy's memory of each item, and the push limit.
   AlertGate alertGate{settings.alertPolicy, settings.alertRemindMinutes};
   ShopHealth shopHealth{*this};
-
-  // The threads a run starts, kept so that a new run can wait for the old
-  // monitor thread and the end of the session can join everything.
-  std::mutex threadsMutex;
-  std::thread monitorThread;
-  std::atomic<bool> monitorThreadDone{true};
-  struct StopThread {
-    std::thread thread;
-    std::shared_ptr<std::atomic<bool>> done;
-  };
-  std::vector<StopThread> stopThreads;
   // The start-up promotion lookup, off the window's thread so that neither
   // the window nor a run waits for it.
   std::thread promoThread;
 
- private:
-  void JoinRunThreads();
+  // Declared last: its threads use every member above, and the destructor
+  // shuts it down before any of them goes.
+  RunControl run{*this};
 
+ private:
   MonitorWindowEvents events_;
   WindowModel::Listener* listener_;
 };

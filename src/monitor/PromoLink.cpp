@@ -8,8 +8,8 @@
 
 namespace veltrane {
 
-void FetchPromoLink(MonitorSession& g) {
-  const Settings& settings = g.settings;
+void FetchPromoLink(MonitorSession& session) {
+  const Settings& settings = session.settings;
   if (settings.promoLookupAddress.empty()) return;
   JsonDocument document;
   // The lookup answers only the shopping app: its cookie fields, in this
@@ -22,11 +22,11 @@ void FetchPromoLink(MonitorSession& g) {
                                 {.method = 0,
                                  .cookies = &cookies,
                                  .headers = "User-Agent: jxj/3.5.22",
-                                 .cancel = &g.closing,
+                                 .cancel = &session.closing,
                                  .maxBodyBytes = static_cast<size_t>(settings.jsonAnswerMaxBytes),
-                                 .transport = &g.transport});
+                                 .transport = &session.transport});
   document.Parse(Utf8ToGbk(body));
-  OpenAddress(g, document.GetText("skuInfos[0].unionUrl"));
+  OpenAddress(session, document.GetText("skuInfos[0].unionUrl"));
 }
 
 }  // namespace veltrane

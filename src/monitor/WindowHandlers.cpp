@@ -9,27 +9,31 @@
 
 namespace veltrane {
 
-void OnWindowCreated(MonitorSession& g) {
+void OnWindowCreated(MonitorSession& session) {
   for (std::size_t i = 0; i < kRegionCount; ++i) {
-    g.provinceNames[i] = SysText(kRegionTable[i].provinceName);
-    g.jdAreaCodes[i] = SysText(kRegionTable[i].jdAreaCode);
-    g.tmallAreaIds[i] = SysText(kRegionTable[i].tmallAreaId);
+    session.provinceNames[i] = SysText(kRegionTable[i].provinceName);
+    session.jdAreaCodes[i] = SysText(kRegionTable[i].jdAreaCode);
+    session.tmallAreaIds[i] = SysText(kRegionTable[i].tmallAreaId);
   }
-  for (const std::string& name : g.provinceNames) g.window.AddComboItem(Control::组合框1, name);
-  g.window.SelectComboItem(Control::组合框1, 0);
+  for (const std::string& name : session.provinceNames)
+    session.window.AddComboItem(kRegionBox, name);
+  session.window.SelectComboItem(kRegionBox, 0);
   // A lookup that answers slowly must hold neither the window nor a run.
-  if (!g.promoThread.joinable()) g.promoThread = std::thread([&g] { FetchPromoLink(g); });
+  if (!session.promoThread.joinable())
+    session.promoThread = std::thread([&session] { FetchPromoLink(session); });
 }
 
-void OnWindowDestroyed(MonitorSession& g) { g.window.EndProcess(0); }
+void OnWindowDestroyed(MonitorSession& session) { session.window.EndProcess(0); }
 
-void OnPushHintClicked(MonitorSession& g) { OpenAddress(g, g.settings.pushSignupAddress); }
+void OnPushHintClicked(MonitorSession& session) {
+  OpenAddress(session, session.settings.pushSignupAddress);
+}
 
-void OpenAddress(MonitorSession& g, const std::string& address) {
+void OpenAddress(MonitorSession& session, const std::string& address) {
   if (address.empty()) return;
   std::string utf8 = Utf8FromGbk(address);
   if (!IsBrowsableAddress(utf8)) return;
-  g.window.OpenInBrowser(utf8);
+  session.window.OpenInBrowser(utf8);
 }
 
 void MonitorWindowEvents::OnWindowCreated() {
@@ -40,15 +44,15 @@ void MonitorWindowEvents::OnWindowCreated() {
 void MonitorWindowEvents::OnWindowDestroyed() { veltrane::OnWindowDestroyed(session_); }
 
 void MonitorWindowEvents::OnButtonClicked(Control button) {
-  if (button == Control::按钮1) OnStartStopClicked(session_);
+  if (button == kStartStopButton) OnStartStopClicked(session_);
 }
 
 void MonitorWindowEvents::OnLabelPressed(Control label) {
-  if (label == Control::透明标签7) OnPushHintClicked(session_);
+  if (label == kPushHintLabel) OnPushHintClicked(session_);
 }
 
 void MonitorWindowEvents::OnFeedback(Control label, int, int) {
-  if (label == Control::标签1) OnLogFeedback(session_);
+  if (label == kLogFeedbackLabel) OnLogFeedback(session_);
 }
 
 }  // namespace veltrane

@@ -23,56 +23,50 @@ namespace {
 std::int64_t ClockMs() { return Now().time_since_epoch().count(); }
 
 // Both the push service and the channels, once the push limit lets them.
-void Push(MonitorSession& g, const std::string& pushTitle, const std::string& link) {
+void Push(MonitorSession& session, const std::string& pushTitle, const std::string& link) {
   int held = 0;
-  if (!g.alertGate.TakePush(link, ClockMs(), held)) return;
+  if (!session.alertGate.TakePush(link, ClockMs(), held)) return;
   std::string note;
   if (held > 0) {
     note = SysText("（此前一分钟内另有 ") + std::to_string(held) + SysText(" 次提醒未推送）");
   }
-  const std::string key = g.window.EditText(Control::编辑框5);
+  const std::string key = session.window.EditText(kPushKeyBox);
   // A user who pushes only through channels has no key; the service would
   // refuse every push.
-  if (!key.empty() || g.settings.pushChannels.empty()) {
-    SendPushMessage(g, key, pushTitle, link, note);
+  if (!key.empty() || session.settings.pushChannels.empty()) {
+    SendPushMessage(session, key, pushTitle, link, note);
   }
-  SendToPushChannels(g, pushTitle, link, note);
+  SendToPushChannels(session, pushTitle, link, note);
 }
 
 }  // namespace
 
-std::uint64_t BeginCheck(MonitorSession& g) { return ++g.checksBegun; }
-
-void NoteNotBuyable(MonitorSession& g, std::uint64_t check, const std::string& link) {
-  g.alertGate.NotBuyable(link, check);
+void NoteNotBuyable(MonitorSession& session, std::uint64_t check, const std::string& link) {
+  session.alertGate.NotBuyable(link, check);
 }
 
-void AnnounceStock(MonitorSession& g, std::uint64_t check, const std::string& logText,
+void AnnounceStock(MonitorSession& session, std::uint64_t check, const std::string& logText,
                    const std::string& pushTitle, const std::string& link) {
-  if (!g.alertGate.Buyable(link, check, ClockMs())) return;
-  WriteLog(g, logText);
+  if (!session.alertGate.Buyable(link, check, ClockMs())) return;
+  WriteLog(session, logText);
   // The browser opens once per run: finds by workers that were already
   // under way when the first one ended the run still log and push.
-  if (g.window.IsChecked(Control::选择框1) && !g.browserOpened.exchange(true)) {
-    OpenAddress(g, link);
-    RequestRunStop(g);
-    // At once, so that the monitor hands out no further pass and the pauses
-    // end while the stop thread gets going.
-    g.isRunning = 0;
-    g.runStopped.Set();
+  if (session.window.IsChecked(kOpenBrowserBox) && session.run.ClaimBrowser()) {
+    OpenAddress(session, link);
+    session.run.StopForAlert();
   }
-  if (g.window.IsChecked(Control::选择框2)) PlayAlertSound(g);
-  g.window.ShowDesktopNotification(LogField(pushTitle), link);
-  if (g.window.IsChecked(Control::选择框3)) Push(g, pushTitle, link);
+  if (session.window.IsChecked(kPlaySoundBox)) PlayAlertSound(session);
+  session.window.ShowDesktopNotification(LogField(pushTitle), link);
+  if (session.window.IsChecked(kSendPushBox)) Push(session, pushTitle, link);
 }
 
-void PlayAlertSound(MonitorSession& g) { g.window.PlayWav(AlertSoundWav()); }
+void PlayAlertSound(MonitorSession& session) { session.window.PlayWav(AlertSoundWav()); }
 
-void SendPushMessage(MonitorSession& g, const std::string& key, const std::string& pushTitle,
+void SendPushMessage(MonitorSession& session, const std::string& key, const std::string& pushTitle,
                      const std::string& link, const std::string& note) {
   static const std::string kLinkCaption = SysText("购买链接：");
   const std::string url =
-      g.settings.pushServiceHost + "/" + PercentEncode(Utf8FromGbk(key)) + ".send";
+      session.settings.pushServiceHost + "/" + PercentEncode(Utf8FromGbk(key)) + ".send";
   // The title is the shop's: fitted as in the log, so that it can neither
   // break nor reorder the lines of the message on the phone.
   const std::string body = "text=" + FormEncode(Utf8FromGbk(LogField(pushTitle))) +
@@ -80,14 +74,14 @@ void SendPushMessage(MonitorSession& g, const std::string& key, const std::strin
   RequestOutcome outcome;
   // No redirect is followed: the address and the Referer carry the key, and
   // a redirect would hand both (and, for 307, the message) to another host.
-  const std::string answer =
-      WebRequest(url, {.method = 1,
-                       .bodyText = body,
-                       .noRedirect = true,
-                       .outcome = &outcome,
-                       .cancel = &g.runCancel,
-                       .maxBodyBytes = static_cast<std::size_t>(g.settings.pushAnswerMaxBytes),
-                       .transport = &g.transport});
+  const std::string answer = WebRequest(
+      url, {.method = 1,
+            .bodyText = body,
+            .noRedirect = true,
+            .outcome = &outcome,
+            .cancel = &session.run.Cancel(),
+            .maxBodyBytes = static_cast<std::size_t>(session.settings.pushAnswerMaxBytes),
+            .transport = &session.transport});
   std::string reason;
   if (!outcome.Succeeded()) {
     reason = FailureReason(outcome);
@@ -105,7 +99,7 @@ void SendPushMessage(MonitorSession& g, const std::string& key, const std::strin
   }
   if (!reason.empty()) {
     static const std::string kPushFailed = SysText("微信推送失败（");
-    WriteLog(g, kPushFailed + reason + SysText("）"));
+    WriteLog(session, kPushFailed + reason + SysText("）"));
   }
 }
 

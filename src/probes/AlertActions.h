@@ -17,18 +17,14 @@ class MonitorSession;
 // the push title is shop text and reaches the notification, the push
 // service and the channels fitted as a log field is (LogField), so that no
 // shop can break, reorder or hide a line of what they show. `check` is the
-// number the check got as it began (BeginCheck). Nothing is reported: a
-// step that fails leaves the others to run.
+// number the check got as it began (RunControl::BeginCheck). Nothing is
+// reported: a step that fails leaves the others to run.
 void AnnounceStock(MonitorSession& session, std::uint64_t check, const std::string& logText,
                    const std::string& pushTitle, const std::string& link);
 
 // A check saw the item of `link` not buyable, so that under the
 // once-per-restock policy its next find alerts again.
 void NoteNotBuyable(MonitorSession& session, std::uint64_t check, const std::string& link);
-
-// The number of a check that begins now: checks of one run are numbered in
-// the order they begin. Any thread.
-[[nodiscard]] std::uint64_t BeginCheck(MonitorSession& session);
 
 // Starts one playback of the alert sound; does not wait for it to end.
 void PlayAlertSound(MonitorSession& session);

@@ -3,7 +3,6 @@
 #include "http/UrlEncoding.h"
 #include "http/WebRequest.h"
 #include "json/JsonDocument.h"
-#include "monitor/MonitorRun.h"
 #include "monitor/MonitorSession.h"
 #include "probes/AlertActions.h"
 #include "probes/LogField.h"
@@ -40,12 +39,13 @@ std::string JdStockAnswerAsJson(const std::string& body) {
   return ReplaceText(text, "\"\\\"", "\"99999\"");
 }
 
-void ProbeJdItem(MonitorSession& g, int index) {
-  const std::uint64_t check = BeginCheck(g);
-  const Settings& settings = g.settings;
+CheckResult ProbeJdItem(MonitorSession& session, int index) {
+  using Kind = CheckResult::Kind;
+  const std::uint64_t check = session.run.BeginCheck();
+  const Settings& settings = session.settings;
   static const std::string kShopItem = SysText("京东商品");
-  ShopHealth& health = g.shopHealth;
-  const std::string itemId = g.jdItems[static_cast<std::size_t>(index) - 1];
+  ShopHealth& health = session.shopHealth;
+  const std::string itemId = session.jdItems[static_cast<std::size_t>(index) - 1];
   const std::string link = settings.jdItemHost + "/" + PercentEncode(itemId) + ".html";
   JsonDocument document;
 
@@ -55,16 +55,17 @@ void ProbeJdItem(MonitorSession& g, int index) {
       WebRequest(settings.jdItemHost + "/" + PercentEncode(itemId) + ".html?dist=jd",
                  {.responseHeaders = &headers,
                   .outcome = &outcome,
-                  .cancel = &g.runCancel,
+                  .cancel = &session.run.Cancel(),
                   .maxBodyBytes = static_cast<std::size_t>(settings.itemPageMaxBytes),
-                  .transport = &g.transport});
+                  .transport = &session.transport});
   // Only now do the headers hold the answer's charset.
   const std::string page = PageAsSystemText(std::move(body), headers);
   if (ItemPageMissing(outcome)) {
-    ItemFailed(g, kShopItem, itemId, MissingPageReason(outcome));
-    return PauseAfterCheck(g);
+    return ItemFailed(session, kShopItem, itemId, MissingPageReason(outcome));
   }
-  if (RequestFailed(health.jdItemPage, outcome)) return PauseAfterCheck(g);
+  if (RequestFailed(health.jdItemPage, outcome)) {
+    return CheckResult::Of(Kind::kServiceFailed, FailureReason(outcome));
+  }
   const std::string category = TextBetween(page, "cat: [", "],");
   const std::string title = TextBetween(page, "<title>", "</title>");
   const std::string name = JdItemNameFromTitle(title);
@@ -72,14 +73,13 @@ void ProbeJdItem(MonitorSession& g, int index) {
     // The service answered, but not with this item's page: the item's
     // failure, which says nothing of the service's health.
     static const std::string kNoName = SysText("页面里没有商品名");
-    ItemFailed(g, kShopItem, itemId, kNoName);
-    return PauseAfterCheck(g);
+    return ItemFailed(session, kShopItem, itemId, kNoName);
   }
   health.jdItemPage.Answered();
   static const std::string kOffShelf = SysText("已下柜");
   if (Contains(page, kOffShelf)) {
-    NoteNotBuyable(g, check, link);
-    return PauseAfterCheck(g);
+    NoteNotBuyable(session, check, link);
+    return CheckResult::Of(Kind::kOffShelf);
   }
 
   const auto jsonLimit = static_cast<std::size_t>(settings.jsonAnswerMaxBytes);
@@ -89,52 +89,56 @@ void ProbeJdItem(MonitorSession& g, int index) {
       WebRequest(settings.jdChatHost + "/api/checkChat?callback=jQuery1" + RandomDigits(6) +
                      "&pid=" + Query(itemId) + "&returnCharset=utf-8&_=" + UnixTimestampText(),
                  {.outcome = &outcome,
-                  .cancel = &g.runCancel,
+                  .cancel = &session.run.Cancel(),
                   .maxBodyBytes = jsonLimit,
-                  .transport = &g.transport}));
+                  .transport = &session.transport}));
   if (!RequestFailed(health.jdChat, outcome)) health.jdChat.Answered();
   document.Parse(TextBetween(chat, "(", ")"));
   const std::string sellerId = document.GetText("venderId");
 
-  const int row = g.regionIndex;
-  const std::string& areaCode = g.jdAreaCodes[static_cast<std::size_t>(row) - 1];
+  const int row = session.regionIndex;
+  const std::string& areaCode = session.jdAreaCodes[static_cast<std::size_t>(row) - 1];
   const std::string stock =
       WebRequest(settings.jdStockHost + "/stock?skuId=" + Query(itemId) +
                      "&area=" + Query(areaCode) + "&venderId=" + Query(sellerId) +
                      "&buyNum=1&cat=" + Query(category) + "&callback=jQuery1" + RandomDigits(6),
                  {.outcome = &outcome,
-                  .cancel = &g.runCancel,
+                  .cancel = &session.run.Cancel(),
                   .maxBodyBytes = jsonLimit,
-                  .transport = &g.transport});
-  if (RequestFailed(health.jdStock, outcome)) return PauseAfterCheck(g);
+                  .transport = &session.transport});
+  if (RequestFailed(health.jdStock, outcome)) {
+    return CheckResult::Of(Kind::kServiceFailed, FailureReason(outcome));
+  }
   if (!document.Parse(JdStockAnswerAsJson(stock)) || !document.Exists("stock")) {
     static const std::string kNotJsonp = SysText("答案不是预期的 JSONP");
     health.jdStock.Failed(kNotJsonp);
-    return PauseAfterCheck(g);
+    return CheckResult::Of(Kind::kServiceFailed, kNotJsonp);
   }
   health.jdStock.Answered();
   const std::string stockText = document.GetText("stock.stockDesc");
   const std::string price = document.GetText("stock.jdPrice.p");
   if (price == "-1") {
-    NoteNotBuyable(g, check, link);
-    return PauseAfterCheck(g);
+    NoteNotBuyable(session, check, link);
+    return CheckResult::Of(Kind::kNotBuyable);
   }
   const std::string shipper = TextBetween(document.GetText("stock.serviceInfo"), "red'>", "<");
 
   static const std::string kInStock = SysText("有货");
-  if (Contains(stockText, kInStock) && AlertsAllowed(g)) {
+  if (!Contains(stockText, kInStock)) {
+    NoteNotBuyable(session, check, link);
+    return CheckResult::Of(Kind::kNotBuyable);
+  }
+  if (session.run.AlertsAllowed()) {
     static const std::string kHead = SysText("京东：商品名：");
     static const std::string kShipper = SysText("\r\n配送方式：");
     static const std::string kLink = SysText("\r\n购买链接：");
     static const std::string kStock = SysText("\r\n库存情况：");
-    AnnounceStock(g, check,
+    AnnounceStock(session, check,
                   kHead + LogField(name) + kShipper + LogField(shipper) + kLink + link + kStock +
                       LogField(stockText),
                   name, link);
-  } else if (!Contains(stockText, kInStock)) {
-    NoteNotBuyable(g, check, link);
   }
-  PauseAfterCheck(g);
+  return CheckResult::Of(Kind::kBuyable);
 }
 
 }  // namespace veltrane

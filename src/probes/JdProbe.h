@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "probes/CheckResult.h"
+
 namespace veltrane {
 
 class MonitorSession;
@@ -9,10 +11,10 @@ class MonitorSession;
 // Checks whether JD item `index` (1-based, of the session's jdItems) can be bought in the
 // chosen region: the item page (name, category, off-shelf mark), the
 // customer-service check (seller id) and the stock service (stock text,
-// price, shipper). "有货" raises the alert. Every check that reached the stock
-// service with a valid price ends with the user's pause. A pool task, on a
-// worker thread; every failure simply finds nothing.
-void ProbeJdItem(MonitorSession& session, int index);
+// price, shipper). "有货" raises the alert. On a worker thread; a failure
+// finds nothing and is told to the log as the service's or the item's
+// (ServiceFailure.h). The caller pauses as the result says (CheckFinished).
+[[nodiscard]] CheckResult ProbeJdItem(MonitorSession& session, int index);
 
 // The item name in a JD page title: the part before the first "【" found at
 // or after byte 8, then, if that holds "】", what follows its last "】".

@@ -1,5 +1,6 @@
 #include "probes/Probes.h"
 
+#include "monitor/MonitorRun.h"
 #include "probes/JdProbe.h"
 #include "probes/TmallProbe.h"
 
@@ -10,13 +11,23 @@ namespace {
 MonitorSession& SessionOf(std::intptr_t key) { return *reinterpret_cast<MonitorSession*>(key); }
 
 void JdTask(std::intptr_t index, std::intptr_t key) {
-  ProbeJdItem(SessionOf(key), static_cast<int>(index));
+  MonitorSession& session = SessionOf(key);
+  CheckFinished(session, ProbeJdItem(session, static_cast<int>(index)));
 }
 void TmallTask(std::intptr_t index, std::intptr_t key) {
-  ProbeTmallItem(SessionOf(key), static_cast<int>(index));
+  MonitorSession& session = SessionOf(key);
+  CheckFinished(session, ProbeTmallItem(session, static_cast<int>(index)));
 }
 
 }  // namespace
+
+void CheckFinished(MonitorSession& session, const CheckResult& result) {
+  // A sale about to start is asked about again at once, so that its start
+  // is caught; every other check, whatever it found or failed at, waits the
+  // user's pause, so that neither a failing shop nor a missing item is
+  // asked about faster than the others.
+  if (result.kind != CheckResult::Kind::kSaleSoon) PauseAfterCheck(session);
+}
 
 ProbeRoutines StockProbeRoutines() { return {&JdTask, &TmallTask}; }
 

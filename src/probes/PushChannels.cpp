@@ -33,7 +33,7 @@ std::string ChannelName(Kind kind) {
 }
 
 // The reason the channel did not take the message (system text), or empty.
-std::string SendToChannel(MonitorSession& g, const PushChannel& channel,
+std::string SendToChannel(MonitorSession& session, const PushChannel& channel,
                           const PushMessage& message) {
   // Each channel signs with the time it is sent at: one that waits for a
   // slow channel before it must not carry a stale timestamp.
@@ -50,30 +50,30 @@ std::string SendToChannel(MonitorSession& g, const PushChannel& channel,
                      .noRedirect = true,
                      .addDefaultHeaders = false,
                      .outcome = &outcome,
-                     .cancel = &g.runCancel,
-                     .maxBodyBytes = static_cast<std::size_t>(g.settings.pushAnswerMaxBytes),
-                     .transport = &g.transport});
+                     .cancel = &session.run.Cancel(),
+                     .maxBodyBytes = static_cast<std::size_t>(session.settings.pushAnswerMaxBytes),
+                     .transport = &session.transport});
   if (!outcome.Succeeded()) return FailureReason(outcome);
   return ChannelRefusal(channel.kind, answer);
 }
 
 }  // namespace
 
-void SendToPushChannels(MonitorSession& g, const std::string& pushTitle, const std::string& link,
-                        const std::string& note) {
-  if (g.settings.pushChannels.empty()) return;
+void SendToPushChannels(MonitorSession& session, const std::string& pushTitle,
+                        const std::string& link, const std::string& note) {
+  if (session.settings.pushChannels.empty()) return;
   static const std::string kLinkCaption = SysText("购买链接：");
   // The title is the shop's: fitted as in the log, so that it can neither
   // break nor reorder the lines of a message, nor hide part of one.
   const PushMessage message{Utf8FromGbk(LogField(pushTitle)),
                             Utf8FromGbk(kLinkCaption + link + note), Utf8FromGbk(link),
                             Utf8FromGbk(note)};
-  for (const PushChannel& channel : g.settings.pushChannels) {
-    const std::string reason = SendToChannel(g, channel, message);
+  for (const PushChannel& channel : session.settings.pushChannels) {
+    const std::string reason = SendToChannel(session, channel, message);
     if (!reason.empty()) {
       // The name and the program's own reason only: the address, the
       // secrets and the answer's text stay out of the log.
-      WriteLog(g, ChannelName(channel.kind) + SysText("推送失败（") + reason + SysText("）"));
+      WriteLog(session, ChannelName(channel.kind) + SysText("推送失败（") + reason + SysText("）"));
     }
   }
 }

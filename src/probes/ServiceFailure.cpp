@@ -45,12 +45,14 @@ std::string MissingPageReason(const RequestOutcome& outcome) {
   return SysText("商品页面不存在（") + FailureReason(outcome) + SysText("）");
 }
 
-void ItemFailed(MonitorSession& g, const std::string& shopItem, const std::string& itemId,
-                const std::string& reason) {
-  if (!g.itemFailures.First(shopItem + itemId)) return;
-  static const std::string kColon = SysText("：");
-  static const std::string kRetrying = SysText("，继续重试");
-  WriteLog(g, shopItem + " " + LogField(itemId) + kColon + reason + kRetrying);
+CheckResult ItemFailed(MonitorSession& session, const std::string& shopItem,
+                       const std::string& itemId, const std::string& reason) {
+  if (session.itemFailures.First(shopItem + itemId)) {
+    static const std::string kColon = SysText("：");
+    static const std::string kRetrying = SysText("，继续重试");
+    WriteLog(session, shopItem + " " + LogField(itemId) + kColon + reason + kRetrying);
+  }
+  return CheckResult::Of(CheckResult::Kind::kItemFailed, reason);
 }
 
 }  // namespace veltrane

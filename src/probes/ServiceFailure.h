@@ -3,6 +3,7 @@
 #include <string>
 
 #include "http/RequestOutcome.h"
+#include "probes/CheckResult.h"
 
 namespace veltrane {
 
@@ -30,8 +31,9 @@ class ServiceHealth;
 // reason + "，继续重试". The item is asked about again at every pass, but
 // the line is not repeated, and no recovery line follows: only a service's
 // failure and recovery are news at every turn. Texts are system text; the
-// id is the user's, fitted to the log like shop text. Any thread.
-void ItemFailed(MonitorSession& session, const std::string& shopItem, const std::string& itemId,
-                const std::string& reason);
+// id is the user's, fitted to the log like shop text. Returns the check's
+// result, kItemFailed with the reason. Any thread.
+[[nodiscard]] CheckResult ItemFailed(MonitorSession& session, const std::string& shopItem,
+                                     const std::string& itemId, const std::string& reason);
 
 }  // namespace veltrane

@@ -3,17 +3,19 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "probes/CheckResult.h"
+
 namespace veltrane {
 
 class MonitorSession;
 
 // Checks whether Tmall item `index` (1-based, of tmallItems) can be bought
 // in the chosen region, from the item data embedded in its mobile page: a
-// sale that starts within 15 minutes is logged, more than 5 pieces in stock
-// raise the alert, and checks that reach the quantity test end with the
-// user's pause. A pool task, on a worker thread; every failure simply finds
-// nothing.
-void ProbeTmallItem(MonitorSession& session, int index);
+// sale that starts within 15 minutes is logged (once per run) and gives
+// kSaleSoon, more than 5 pieces in stock raise the alert. On a worker
+// thread; a failure finds nothing and is told to the log as the service's or
+// the item's. The caller pauses as the result says (CheckFinished).
+[[nodiscard]] CheckResult ProbeTmallItem(MonitorSession& session, int index);
 
 // Start times at or before this instant (ms since the epoch) are no
 // scheduled sale.

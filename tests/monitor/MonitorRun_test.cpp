@@ -102,18 +102,18 @@ TEST_F(MonitorRunTest, ThreadCountThatIsNoNumberRunsOneWorker) {
 TEST_F(MonitorRunTest, StopWaitsForRunningTasksAndDropsQueuedOnes) {
   MonitorSession& g = Session();
   EXPECT_EQ(Caption(), SysText("开始"));
-  EXPECT_EQ(g.isRunning, 0);
+  EXPECT_FALSE(g.run.IsHandingOut());
   Recorder().Reset(false);
   SetText(Control::编辑框4, "2");
   Click();
   EXPECT_EQ(Caption(), SysText("停止"));
-  EXPECT_EQ(g.isRunning, 1);
+  EXPECT_TRUE(g.run.IsHandingOut());
   ASSERT_TRUE(Recorder().WaitStarted(2));
   // Queue one more task behind the two busy workers, as a pass would.
   ASSERT_TRUE(g.taskPool.Submit(&testing::RecordJd, 99));
   window.PostToWindowThread([this] { OnStartStopClicked(Session()); });
   ASSERT_TRUE(WaitForCaption("正在停止"));
-  EXPECT_EQ(g.isRunning, 0);
+  EXPECT_FALSE(g.run.IsHandingOut());
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(Caption(), SysText("正在停止")) << "running tasks have not finished yet";
   // The window stays alive while the stop waits: log lines are still drawn.
@@ -204,9 +204,10 @@ TEST_F(MonitorRunTest, ClicksDuringAStartOrStopNeverNestARun) {
     // "开始" run whose monitor is gone and whose pool is down.
     MonitorSession& g = Session();
     auto settled = [&] {
-      if (g.runTransition) return false;
+      const RunState state = g.run.State();
+      if (state == RunState::kStarting || state == RunState::kStopping) return false;
       if (Caption() == SysText("停止")) return true;
-      return Caption() == SysText("开始") && g.monitorThreadDone &&
+      return Caption() == SysText("开始") && g.run.MonitorThreadDone() &&
              g.taskPool.GetState() == TaskPool::kStopped;
     };
     for (int i = 0; i < 3000 && !settled(); ++i)
@@ -227,14 +228,13 @@ TEST_F(MonitorRunTest, ClicksDuringAStartOrStopNeverNestARun) {
 
 TEST_F(MonitorRunTest, AlertStopOnlyEverStops) {
   // Not running: the request finds "开始" and does nothing.
-  RequestRunStop(Session());
+  Session().run.StopForAlert();
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(Caption(), SysText("开始"));
   Recorder().Reset(false);
   Click();
   ASSERT_TRUE(Recorder().WaitStarted(1));
-  Session().isRunning = 0;
-  RequestRunStop(Session());
+  Session().run.StopForAlert();
   ASSERT_TRUE(WaitForCaption("正在停止"));
   Recorder().Open();
   ASSERT_TRUE(WaitForCaption("开始"));

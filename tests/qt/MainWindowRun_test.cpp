@@ -89,13 +89,13 @@ TEST_F(MainWindowRun, ButtonStartsAndStopsARun) {
   auto* button = Widget<QPushButton>(Control::按钮1);
   QTest::mouseClick(button, Qt::LeftButton);
   ASSERT_TRUE(ProcessUntil([&] { return ButtonText() == QString::fromUtf8("停止"); }));
-  EXPECT_EQ(session.isRunning, 1);
+  EXPECT_TRUE(session.run.IsHandingOut());
   // Let the run hand out work and log its first cycles.
   ASSERT_TRUE(ProcessUntil([&] { return session.taskPool.ThreadCount() == 5; }));
   QTest::qWait(300);
   QTest::mouseClick(button, Qt::LeftButton);
   ASSERT_TRUE(ProcessUntil([&] { return ButtonText() == QString::fromUtf8("开始"); }));
-  EXPECT_EQ(session.isRunning, 0);
+  EXPECT_FALSE(session.run.IsHandingOut());
   EXPECT_EQ(session.taskPool.GetState(), TaskPool::kStopped);
 
   // Saved beside the test, and where the test script asks, for a look at the

@@ -69,7 +69,7 @@ class StartStopStress : public StressShop, public testing::MonitorFixture {
                  cycle, waitingFor, static_cast<long long>(kCycleLimit.count()),
                  Utf8FromGbk(Caption()).c_str(), static_cast<int>(g.taskPool.GetState()),
                  g.taskPool.BusyCount(), g.taskPool.QueuedCount(), g.taskPool.ThreadCount(),
-                 g.monitorThreadDone ? 1 : 0);
+                 g.run.MonitorThreadDone() ? 1 : 0);
     std::fflush(stderr);
     std::abort();
   }
@@ -162,7 +162,7 @@ TEST_F(StartStopStress, EveryCycleEndsAtStartWithEveryWorkerGone) {
     // down (or brought down by the monitor before it hands anything out)
     // and the shop hears nothing more from this run.
     const std::uint64_t requestsAtStop = shop.RequestCount();
-    WaitFor(cycle, "monitor thread end", [&] { return g.monitorThreadDone.load(); });
+    WaitFor(cycle, "monitor thread end", [&] { return g.run.MonitorThreadDone(); });
     WaitFor(cycle, "pool with no thread", [&] {
       return g.taskPool.ThreadCount() == 0 && g.taskPool.GetState() == TaskPool::kStopped;
     });
@@ -204,9 +204,9 @@ TEST_F(StopRightAfterStart, HandsNothingOutAndLeavesNoWorker) {
     if (atStop != TaskPool::kStopped) continue;  // an ordinary stop, not the case looked for
     ++stopsBeforeThePool;
     const auto until = Clock::now() + kCycleLimit;
-    while (!g.monitorThreadDone && Clock::now() < until)
+    while (!g.run.MonitorThreadDone() && Clock::now() < until)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_TRUE(g.monitorThreadDone);
+    ASSERT_TRUE(g.run.MonitorThreadDone());
     EXPECT_EQ(g.taskPool.GetState(), TaskPool::kStopped);
     EXPECT_EQ(g.taskPool.ThreadCount(), 0);
     EXPECT_TRUE(testing::Recorder().Started().empty()) << "a task ran after the stop";

@@ -44,20 +44,15 @@ void PrintLine(std::FILE* out, const std::string& systemText) {
   std::fflush(out);
 }
 
-// Ends the message loop once a run that was started is back at "开始"
-// (stopped by the user's signal, the time limit or an alert that opened the
-// browser).
-class RunEndWatcher final : public WindowModel::Listener {
+// Ends the message loop once a run that was started has stopped (by the
+// user's signal, the time limit or an alert that opened the browser).
+class RunEndWatcher {
  public:
   explicit RunEndWatcher(HeadlessWindowSystem& window) : window_(window) {}
 
-  void ControlChanged(Control control) override {
-    if (control != Control::按钮1) return;
-    static const std::string kStart = SysText("开始");
-    static const std::string kStop = SysText("停止");
-    std::string caption = window_.ButtonCaption(Control::按钮1);
-    if (caption == kStop) started_ = true;
-    if (caption == kStart && started_) {
+  void StateChanged(RunState state) {
+    if (state == RunState::kRunning) started_ = true;
+    if (state == RunState::kStopped && started_) {
       // Lines the last tasks logged are still queued behind this call.
       window_.PostToWindowThread([this] { window_.Quit(0); });
     }
@@ -70,8 +65,7 @@ class RunEndWatcher final : public WindowModel::Listener {
 
 // Stops a run that is still going, then ends the loop. Window's thread.
 void StopAndQuit(MonitorSession& session, HeadlessWindowSystem& window) {
-  static const std::string kStart = SysText("开始");
-  if (window.ButtonCaption(Control::按钮1) != kStart) OnStartStopClicked(session);
+  session.run.StopByUser();
   window.PostToWindowThread([&window] { window.Quit(0); });
 }
 
@@ -91,10 +85,11 @@ int RunHeadlessFrontEnd(const HeadlessRun& run) {
                                    [&] {
                                      ApplyRegionPreset(model, setup.presets);
                                      if (setup.onCreated) setup.onCreated(*session);
-                                     OnStartStopClicked(*session);
+                                     session->run.Click();
                                    },
-                               .listener = &watcher,
+                               .listener = nullptr,
                                .onRunStart = nullptr});
+  session->run.SetStateObserver([&watcher](RunState state) { watcher.StateChanged(state); });
 
   std::mutex doneMutex;
   std::condition_variable doneChanged;
