@@ -296,6 +296,40 @@ TEST_F(DesktopNotifications, OnlyTheNewestNotificationsStayClickable) {
   EXPECT_EQ(opened.links, QStringList{QStringLiteral("https://sentinel.example/last")});
 }
 
+// A notification service that restarts numbers its notifications afresh:
+// a click on one of the new service's notifications must never open a link
+// of the old one's that had the same id.
+TEST_F(DesktopNotifications, IdsAreForgottenWhenTheServiceChangesHands) {
+  RegisterService();
+  Show("old", "https://item.jd.com/old.html");
+  const uint oldId = fake.Calls().back().id;
+  service->unregisterObject(kPath);
+  ASSERT_TRUE(service->unregisterService(kService));
+  FakeNotificationService restarted;
+  QDBusConnection other = QDBusConnection::connectToBus(QString::fromStdString(busAddress),
+                                                        QStringLiteral("restarted-notifications"));
+  ASSERT_TRUE(other.isConnected());
+  ASSERT_TRUE(other.registerService(kService));
+  ASSERT_TRUE(other.registerVirtualObject(kPath, &restarted));
+  auto emitFromRestarted = [&](const QList<QVariant>& arguments) {
+    QDBusMessage signal =
+        QDBusMessage::createSignal(kPath, kInterface, QStringLiteral("ActionInvoked"));
+    signal.setArguments(arguments);
+    ASSERT_TRUE(other.send(signal));
+  };
+  emitFromRestarted({QVariant::fromValue(oldId), QStringLiteral("default")});
+  // The new service's own notification still opens, and shows that the
+  // click before it was handled.
+  Show("new", "https://sentinel.example/new");
+  emitFromRestarted({QVariant::fromValue(restarted.Calls().back().id), QStringLiteral("default")});
+  ASSERT_TRUE(ProcessUntil(
+      [&] { return opened.links.contains(QStringLiteral("https://sentinel.example/new")); }));
+  EXPECT_EQ(opened.links, QStringList{QStringLiteral("https://sentinel.example/new")});
+  other.unregisterObject(kPath);
+  other.unregisterService(kService);
+  QDBusConnection::disconnectFromBus(QStringLiteral("restarted-notifications"));
+}
+
 TEST_F(DesktopNotifications, ABusWithoutANotificationServiceIsSilent) {
   Show("item", "https://item.jd.com/1.html");
   Show("item", "https://item.jd.com/2.html");

@@ -2,6 +2,7 @@
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
+#include <QDBusServiceWatcher>
 #include <QStringList>
 #include <QVariantMap>
 #include <algorithm>
@@ -37,6 +38,10 @@ bool DesktopNotifier::Connect() {
                   SLOT(OnActionInvoked(uint, QString)));
     bus_->connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
                   SLOT(OnClosed(uint, uint)));
+    auto* watcher =
+        new QDBusServiceWatcher(kService, *bus_, QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            &DesktopNotifier::OnOwnerChanged);
   }
   return connected_;
 }
@@ -60,13 +65,15 @@ void DesktopNotifier::Show(const QString& summary, const std::string& link) {
   // nothing once the notifier is gone.
   auto* watcher = new QDBusPendingCallWatcher(bus_->asyncCall(call, kCallTimeoutMs), this);
   connect(watcher, &QDBusPendingCallWatcher::finished, this,
-          [this, link = clickable ? link : std::string()](QDBusPendingCallWatcher* done) {
+          [this, link = clickable ? link : std::string(),
+           generation = ownerGeneration_](QDBusPendingCallWatcher* done) {
             done->deleteLater();
             ++settled_;
             const QDBusMessage reply = done->reply();
-            // The answer is one notification id; anything else is not kept.
+            // The answer is one notification id; anything else is not kept,
+            // nor an id of a service that has gone since.
             if (link.empty() || reply.type() != QDBusMessage::ReplyMessage ||
-                reply.signature() != QStringLiteral("u"))
+                reply.signature() != QStringLiteral("u") || generation != ownerGeneration_)
               return;
             Remember(reply.arguments().constFirst().toUInt(), link);
           });
@@ -93,6 +100,12 @@ void DesktopNotifier::OnActionInvoked(uint id, const QString& actionKey) {
 
 void DesktopNotifier::OnClosed(uint id, uint) {
   if (links_.erase(id) > 0) std::erase(order_, id);
+}
+
+void DesktopNotifier::OnOwnerChanged(const QString&, const QString&, const QString&) {
+  ++ownerGeneration_;
+  links_.clear();
+  order_.clear();
 }
 
 }  // namespace veltrane

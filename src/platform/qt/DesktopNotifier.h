@@ -15,8 +15,11 @@ namespace veltrane {
 // Desktop notifications through the freedesktop.org notification service
 // on the session bus (org.freedesktop.Notifications). A notification whose
 // link can be opened carries the "default" action; the service's
-// ActionInvoked for it hands the link to the opener. Every call to the bus
-// is asynchronous. Without a session bus or a notification service nothing
+// ActionInvoked for it hands the link to the opener. Ids are the service's:
+// when another program takes the service's name (a restarted notification
+// daemon), every id known so far is forgotten, so that none of the new
+// service's notifications, which may reuse them, opens an old link. Every
+// call to the bus is asynchronous. Without a session bus or a notification service nothing
 // is shown and nothing is said. Window's thread only (the object's thread).
 class DesktopNotifier final : public QObject {
   Q_OBJECT
@@ -42,6 +45,7 @@ class DesktopNotifier final : public QObject {
  private Q_SLOTS:
   void OnActionInvoked(uint id, const QString& actionKey);
   void OnClosed(uint id, uint reason);
+  void OnOwnerChanged(const QString& service, const QString& oldOwner, const QString& newOwner);
 
  private:
   bool Connect();
@@ -50,6 +54,9 @@ class DesktopNotifier final : public QObject {
   Opener open_;
   std::optional<QDBusConnection> bus_;
   bool connected_ = false;
+  // Counts the owners the service's name has had, so that an answer of an
+  // owner that has gone is not taken for the new one's.
+  std::uint64_t ownerGeneration_ = 0;
   std::map<uint, std::string> links_;
   std::deque<uint> order_;
   std::uint64_t showCalls_ = 0;
