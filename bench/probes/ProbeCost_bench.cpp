@@ -78,7 +78,7 @@ std::vector<std::string> Ids(int first) {
   return ids;
 }
 
-template <CheckResult (*Probe)(MonitorSession&, int)>
+template <CheckResult (*Probe)(MonitorSession&, int, std::uint64_t)>
 void RunChecks(benchmark::State& state) {
   if (Shop().BaseUrl().empty()) {
     state.SkipWithError("shopsim_server did not start");
@@ -91,9 +91,9 @@ void RunChecks(benchmark::State& state) {
   g.tmallItems = Ids(kFirstTmallId);
   g.regionIndex = 1;
   // One round first, so connections and converters exist as in a long run.
-  for (int i = 1; i <= kItemsPerShop; ++i) (void)Probe(g, i);
+  for (int i = 1; i <= kItemsPerShop; ++i) (void)Probe(g, i, g.run.BeginCheck());
   int next = 0;
-  for (auto _ : state) (void)Probe(g, 1 + next++ % kItemsPerShop);
+  for (auto _ : state) (void)Probe(g, 1 + next++ % kItemsPerShop, g.run.BeginCheck());
   state.counters["peak_rss_mb"] = PeakRssMb();
 }
 

@@ -16,6 +16,21 @@ namespace {
 constexpr std::int64_t kWorkerStackBytes = 0x20000;
 constexpr int kHandOutSpacingMs = 10;
 
+// What the log says each time the hand-out has gone through the lists:
+// "无货", unless checks since the last time failed, which "无货" would
+// hide. Then it says how many items could not be checked.
+std::string WrapLine(const MonitorSession& session, DateTime since) {
+  static const std::string kNothingInStock = SysText("无货");
+  std::size_t failing = 0;
+  for (const BoardRow& row : session.board.Rows()) {
+    const bool failed =
+        row.state == ItemState::kItemFailing || row.state == ItemState::kServiceFailing;
+    if (failed && row.lastCheck && *row.lastCheck >= since) ++failing;
+  }
+  if (failing == 0) return kNothingInStock;
+  return SysText("本轮有 ") + std::to_string(failing) + SysText(" 个商品未能检查");
+}
+
 }  // namespace
 
 std::vector<std::string> SplitItemList(const std::string& text) {
@@ -53,6 +68,7 @@ void MonitorThread(MonitorSession& session) {
   const auto tmallCount = static_cast<std::int32_t>(session.tmallItems.size());
   const std::int32_t total = jdCount + tmallCount;
   session.regionIndex = window.SelectedItem(kRegionBox) + 1;
+  session.board.Watch(session.jdItems, session.tmallItems);
   std::atomic<std::int32_t> nextItem{1};
   // A stop that came before the pool was started above found nothing to
   // stop and has shown "开始" already: nothing may be handed out after it,
@@ -64,7 +80,9 @@ void MonitorThread(MonitorSession& session) {
     return;
   }
 
-  static const std::string kNothingInStock = SysText("无货");
+  // Checks that fail after this do not count at the first wrap: the run
+  // starts here.
+  DateTime lastWrap = Now();
   // The probes find their session through the task's key.
   const auto key = reinterpret_cast<std::intptr_t>(&session);
   if (total == 0) {
@@ -84,7 +102,8 @@ void MonitorThread(MonitorSession& session) {
         (void)session.taskPool.Submit(session.probes.tmall, item - jdCount, key);
       }
       if (nextItem.fetch_add(1) + 1 > total) {
-        WriteLog(session, kNothingInStock);
+        WriteLog(session, WrapLine(session, lastWrap));
+        lastWrap = Now();
         nextItem.exchange(1);
       }
       (void)session.run.WaitForStop(Deadline::AfterMs(kHandOutSpacingMs));

@@ -15,6 +15,7 @@
 #include "http/CancelToken.h"
 #include "http/TransportSettings.h"
 #include "monitor/AlertGate.h"
+#include "monitor/ItemBoard.h"
 #include "monitor/OncePerRun.h"
 #include "monitor/RegionTable.h"
 #include "monitor/RunControl.h"
@@ -63,8 +64,8 @@ struct SessionHooks {
 //   its first task of a run; only read by the probes afterwards.
 // - the region columns: written on the window's thread in OnWindowCreated,
 //   before the first run; read by the probes.
-// - taskPool, logQueue, transport, closing, the run's notices, alertGate
-//   and shopHealth guard themselves: any thread.
+// - taskPool, logQueue, transport, closing, the run's notices, alertGate,
+//   shopHealth and board guard themselves: any thread.
 // - promoThread: the window's thread only.
 class MonitorSession {
  public:
@@ -108,6 +109,8 @@ class MonitorSession {
   // The alert policy's memory of each item, and the push limit.
   AlertGate alertGate{settings.alertPolicy, settings.alertRemindMinutes};
   ShopHealth shopHealth{*this};
+  // Every watched item and what its last check saw.
+  ItemBoard board;
   // The start-up promotion lookup, off the window's thread so that neither
   // the window nor a run waits for it.
   std::thread promoThread;

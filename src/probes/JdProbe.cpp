@@ -9,6 +9,7 @@
 #include "probes/PageText.h"
 #include "probes/ServiceFailure.h"
 #include "text/Encoding.h"
+#include "text/Markup.h"
 #include "text/NumberText.h"
 #include "text/ResponseDecoding.h"
 #include "text/TextHelpers.h"
@@ -39,9 +40,8 @@ std::string JdStockAnswerAsJson(const std::string& body) {
   return ReplaceText(text, "\"\\\"", "\"99999\"");
 }
 
-CheckResult ProbeJdItem(MonitorSession& session, int index) {
+CheckResult ProbeJdItem(MonitorSession& session, int index, std::uint64_t check) {
   using Kind = CheckResult::Kind;
-  const std::uint64_t check = session.run.BeginCheck();
   const Settings& settings = session.settings;
   static const std::string kShopItem = SysText("京东商品");
   ShopHealth& health = session.shopHealth;
@@ -79,7 +79,9 @@ CheckResult ProbeJdItem(MonitorSession& session, int index) {
   static const std::string kOffShelf = SysText("已下柜");
   if (Contains(page, kOffShelf)) {
     NoteNotBuyable(session, check, link);
-    return CheckResult::Of(Kind::kOffShelf);
+    CheckResult offShelf = CheckResult::Of(Kind::kOffShelf);
+    offShelf.name = name;
+    return offShelf;
   }
 
   const auto jsonLimit = static_cast<std::size_t>(settings.jsonAnswerMaxBytes);
@@ -119,14 +121,23 @@ CheckResult ProbeJdItem(MonitorSession& session, int index) {
   const std::string price = document.GetText("stock.jdPrice.p");
   if (price == "-1") {
     NoteNotBuyable(session, check, link);
-    return CheckResult::Of(Kind::kNotBuyable);
+    CheckResult unpriced = CheckResult::Of(Kind::kNotBuyable);
+    unpriced.name = name;
+    unpriced.stock = WithoutTags(stockText);
+    return unpriced;
   }
   const std::string shipper = TextBetween(document.GetText("stock.serviceInfo"), "red'>", "<");
 
+  // What the board shows of it: the stock text without its markup.
+  CheckResult seen;
+  seen.name = name;
+  seen.price = price;
+  seen.stock = WithoutTags(stockText);
   static const std::string kInStock = SysText("有货");
   if (!Contains(stockText, kInStock)) {
     NoteNotBuyable(session, check, link);
-    return CheckResult::Of(Kind::kNotBuyable);
+    seen.kind = Kind::kNotBuyable;
+    return seen;
   }
   if (session.run.AlertsAllowed()) {
     static const std::string kHead = SysText("京东：商品名：");
@@ -135,10 +146,11 @@ CheckResult ProbeJdItem(MonitorSession& session, int index) {
     static const std::string kStock = SysText("\r\n库存情况：");
     AnnounceStock(session, check,
                   kHead + LogField(name) + kShipper + LogField(shipper) + kLink + link + kStock +
-                      LogField(stockText),
+                      LogField(seen.stock),
                   name, link);
   }
-  return CheckResult::Of(Kind::kBuyable);
+  seen.kind = Kind::kBuyable;
+  return seen;
 }
 
 }  // namespace veltrane

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "probes/CheckResult.h"
+#include "monitor/CheckResult.h"
 
 namespace veltrane {
 
@@ -13,8 +13,9 @@ class MonitorSession;
 // customer-service check (seller id) and the stock service (stock text,
 // price, shipper). "有货" raises the alert. On a worker thread; a failure
 // finds nothing and is told to the log as the service's or the item's
-// (ServiceFailure.h). The caller pauses as the result says (CheckFinished).
-[[nodiscard]] CheckResult ProbeJdItem(MonitorSession& session, int index);
+// (ServiceFailure.h). `check` is the check's number (RunControl::BeginCheck).
+// The caller pauses as the result says (CheckFinished).
+[[nodiscard]] CheckResult ProbeJdItem(MonitorSession& session, int index, std::uint64_t check);
 
 // The item name in a JD page title: the part before the first "【" found at
 // or after byte 8, then, if that holds "】", what follows its last "】".

@@ -12,16 +12,25 @@ MonitorSession& SessionOf(std::intptr_t key) { return *reinterpret_cast<MonitorS
 
 void JdTask(std::intptr_t index, std::intptr_t key) {
   MonitorSession& session = SessionOf(key);
-  CheckFinished(session, ProbeJdItem(session, static_cast<int>(index)));
+  const int item = static_cast<int>(index);
+  const std::uint64_t check = session.run.BeginCheck();
+  CheckResult result = ProbeJdItem(session, item, check);
+  result.check = check;
+  CheckFinished(session, Shop::kJd, item, result);
 }
 void TmallTask(std::intptr_t index, std::intptr_t key) {
   MonitorSession& session = SessionOf(key);
-  CheckFinished(session, ProbeTmallItem(session, static_cast<int>(index)));
+  const int item = static_cast<int>(index);
+  const std::uint64_t check = session.run.BeginCheck();
+  CheckResult result = ProbeTmallItem(session, item, check);
+  result.check = check;
+  CheckFinished(session, Shop::kTmall, item, result);
 }
 
 }  // namespace
 
-void CheckFinished(MonitorSession& session, const CheckResult& result) {
+void CheckFinished(MonitorSession& session, Shop shop, int index, const CheckResult& result) {
+  session.board.Record(shop, index, result, Now());
   // A sale about to start is asked about again at once, so that its start
   // is caught; every other check, whatever it found or failed at, waits the
   // user's pause, so that neither a failing shop nor a missing item is

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "monitor/CheckResult.h"
 #include "monitor/MonitorSession.h"
-#include "probes/CheckResult.h"
 
 namespace veltrane {
 
@@ -9,8 +9,9 @@ namespace veltrane {
 // runs its probe, then CheckFinished with the result.
 [[nodiscard]] ProbeRoutines StockProbeRoutines();
 
-// What follows every check on its worker: the user's pause, except after a
-// sale about to start. Worker thread.
-void CheckFinished(MonitorSession& session, const CheckResult& result);
+// What follows every check of item `index` (1-based in its shop's list) on
+// its worker: the board shows the result, then the user's pause, except
+// after a sale about to start. Worker thread.
+void CheckFinished(MonitorSession& session, Shop shop, int index, const CheckResult& result);
 
 }  // namespace veltrane

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "http/RequestOutcome.h"
-#include "probes/CheckResult.h"
+#include "monitor/CheckResult.h"
 
 namespace veltrane {
 

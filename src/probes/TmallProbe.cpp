@@ -23,9 +23,8 @@ std::string ObjectText(ScriptJson& json, const char* path) { return json.GetObje
 
 }  // namespace
 
-CheckResult ProbeTmallItem(MonitorSession& session, int index) {
+CheckResult ProbeTmallItem(MonitorSession& session, int index, std::uint64_t check) {
   using Kind = CheckResult::Kind;
-  const std::uint64_t check = session.run.BeginCheck();
   const Settings& settings = session.settings;
   ServiceHealth& health = session.shopHealth.tmallItemPage;
   const std::string itemId = session.tmallItems[static_cast<std::size_t>(index) - 1];
@@ -89,6 +88,11 @@ CheckResult ProbeTmallItem(MonitorSession& session, int index) {
   }
   const std::int64_t startTime = TextToInt64(ObjectText(json, "trade.startTime"));
   const std::string quantity = ObjectText(json, "skuCore.sku2info['0'].quantity");
+  // What the board shows of it; the price only where the data has one.
+  CheckResult seen;
+  seen.name = title;
+  seen.stock = quantity;
+  seen.price = json.GetText("skuCore.sku2info['0'].price.priceText");
   static const std::string kHead = SysText("天猫：商品名：");
   static const std::string kStock = SysText("\r\n库存情况：");
 
@@ -96,7 +100,8 @@ CheckResult ProbeTmallItem(MonitorSession& session, int index) {
     const std::int64_t untilStart = startTime - TextToInt64(UnixTimestampText());
     if (untilStart > kSaleStartWindowMs) {
       NoteNotBuyable(session, check, link);
-      return CheckResult::Of(Kind::kNotBuyable);
+      seen.kind = Kind::kNotBuyable;
+      return seen;
     }
     if (untilStart > 0) {
       NoteNotBuyable(session, check, link);
@@ -110,13 +115,16 @@ CheckResult ProbeTmallItem(MonitorSession& session, int index) {
         WriteLog(session, kHead + LogField(title) + kSaleAt + saleTime + kSaleLink + link + kStock +
                               LogField(quantity));
       }
-      return CheckResult::Of(Kind::kSaleSoon);
+      seen.kind = Kind::kSaleSoon;
+      seen.saleStartMs = startTime;
+      return seen;
     }
     // A sale that has begun is an ordinary item: the quantity decides.
   }
   if (TextToInt(quantity) <= kQuantityThreshold) {
     NoteNotBuyable(session, check, link);
-    return CheckResult::Of(Kind::kNotBuyable);
+    seen.kind = Kind::kNotBuyable;
+    return seen;
   }
   if (session.run.AlertsAllowed()) {
     static const std::string kShipper = SysText("\r\n配送方式：天猫\r\n购买链接：");
@@ -124,7 +132,8 @@ CheckResult ProbeTmallItem(MonitorSession& session, int index) {
                   kHead + LogField(title) + kShipper + link + kStock + LogField(quantity), title,
                   link);
   }
-  return CheckResult::Of(Kind::kBuyable);
+  seen.kind = Kind::kBuyable;
+  return seen;
 }
 
 }  // namespace veltrane

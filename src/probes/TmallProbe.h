@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "probes/CheckResult.h"
+#include "monitor/CheckResult.h"
 
 namespace veltrane {
 
@@ -14,8 +14,9 @@ class MonitorSession;
 // sale that starts within 15 minutes is logged (once per run) and gives
 // kSaleSoon, more than 5 pieces in stock raise the alert. On a worker
 // thread; a failure finds nothing and is told to the log as the service's or
-// the item's. The caller pauses as the result says (CheckFinished).
-[[nodiscard]] CheckResult ProbeTmallItem(MonitorSession& session, int index);
+// the item's. `check` is the check's number (RunControl::BeginCheck). The
+// caller pauses as the result says (CheckFinished).
+[[nodiscard]] CheckResult ProbeTmallItem(MonitorSession& session, int index, std::uint64_t check);
 
 // Start times at or before this instant (ms since the epoch) are no
 // scheduled sale.

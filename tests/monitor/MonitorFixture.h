@@ -143,6 +143,26 @@ class MonitorFixture : public ::testing::Test {
     }
     return messages;
   }
+  // The line the run logs each time it has gone through its lists: "无货",
+  // or, when checks since the last one failed, how many items could not be
+  // checked.
+  static bool IsWrapLine(const std::string& message) {
+    return message == "无货" ||
+           (message.rfind("本轮有 ", 0) == 0 && message.ends_with(" 个商品未能检查"));
+  }
+  std::size_t CountWrapLines() {
+    std::size_t n = 0;
+    for (const std::string& m : LogMessages()) n += IsWrapLine(m);
+    return n;
+  }
+  bool WaitForWrapLines(std::size_t count, std::chrono::seconds limit = std::chrono::seconds(20)) {
+    auto until = std::chrono::steady_clock::now() + limit;
+    while (CountWrapLines() < count) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+  }
   std::vector<std::string> Opened() {
     std::lock_guard lock(opened->mutex);
     return opened->addresses;

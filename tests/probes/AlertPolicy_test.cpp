@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <semaphore>
+#include <thread>
+#include <vector>
 
 #include "ShopRunFixture.h"
+#include "probes/TmallProbe.h"
 #include "text/TimeUtilities.h"
 
 namespace veltrane {
@@ -95,11 +99,66 @@ TEST_F(OncePerRestock, AnItemBackOnTheShelfAlertsAgain) {
   EXPECT_EQ(CountLog("天猫："), 2u);
 }
 
+// Tmall checks that begin in turn: a check begins only once the shop has
+// received the request of the check before it, so that the shop answers
+// its schedule in the order the checks began, however the machine's load
+// delays a worker. Otherwise the task is the run's own.
+class InTurn {
+ public:
+  static void Use(ShopSimulator& shop) { shop_ = &shop; }
+  static void TmallTask(std::intptr_t index, std::intptr_t key) {
+    MonitorSession& session = *reinterpret_cast<MonitorSession*>(key);
+    turn_.acquire();
+    const std::uint64_t seen = shop_->RequestCount();
+    {
+      std::lock_guard lock(mutex_);
+      releasers_.emplace_back([seen] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (shop_->RequestCount() <= seen && std::chrono::steady_clock::now() < until)
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        turn_.release();
+      });
+    }
+    const int item = static_cast<int>(index);
+    const std::uint64_t check = session.run.BeginCheck();
+    CheckResult result = ProbeTmallItem(session, item, check);
+    result.check = check;
+    CheckFinished(session, Shop::kTmall, item, result);
+  }
+  static void JoinAll() {
+    std::vector<std::thread> releasers;
+    {
+      std::lock_guard lock(mutex_);
+      releasers.swap(releasers_);
+    }
+    for (std::thread& releaser : releasers) releaser.join();
+  }
+
+ private:
+  static inline ShopSimulator* shop_ = nullptr;
+  static inline std::binary_semaphore turn_{1};
+  static inline std::mutex mutex_;
+  static inline std::vector<std::thread> releasers_;
+};
+
+class OverlappingChecks : public testing::ShopRunFixture {
+ public:
+  OverlappingChecks()
+      : ShopRunFixture(false, [](Settings& s) { s.alertPolicy = AlertPolicy::kOncePerRestock; },
+                       {StockProbeRoutines().jd, &InTurn::TmallTask}) {
+    InTurn::Use(shop);
+  }
+  ~OverlappingChecks() override {
+    ClickToStopIfRunning();
+    InTurn::JoinAll();
+  }
+};
+
 // More workers than items: checks of one item overlap, and an answer of a
 // check that began earlier may come after one that began later. Each
-// schedule entry answers one check, in the order the checks began (they
-// begin 10 ms apart); the delays make the answers arrive in another order.
-TEST_F(OncePerRestock, OverlappingChecksOfAnItemCountInTheOrderTheyBegan) {
+// schedule entry answers one check, in the order the checks began; the
+// delays make the answers arrive in another order.
+TEST_F(OverlappingChecks, ResultsCountInTheOrderTheChecksBegan) {
   ASSERT_TRUE(started);
   using std::chrono::milliseconds;
   TmallItemState in;

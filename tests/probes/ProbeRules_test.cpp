@@ -224,7 +224,7 @@ TEST_F(ProbeRules, AnItemThatFailsIsNamedOnceAndNeverFlapsItsService) {
   shop.SetTmallItem("8995", noTitle);
   SetText(Control::编辑框4, "4");
   Watch("9999\r\n9998\r\n9997\r\n1001", "8999\r\n8998\r\n8997\r\n8996\r\n8995\r\n1002");
-  ASSERT_TRUE(WaitForLog("无货", 5)) << "five passes over every item";
+  ASSERT_TRUE(WaitForWrapLines(5)) << "five passes over every item";
   ClickToStop();
   const std::vector<std::string> expected = {
       "京东商品 9999：商品页面不存在（HTTP 404），继续重试",
@@ -262,7 +262,7 @@ TEST_F(ProbeRules, AFailingAnswerNeverAlerts) {
   shop.SetTmallItem("82", tmall);
   Fault("/item.htm", ShopFaultKind::kHttpError, 500);
   Watch("81", "82");
-  ASSERT_TRUE(WaitForLog("无货", 3));
+  ASSERT_TRUE(WaitForWrapLines(3));
   EXPECT_TRUE(LogStartingWith("京东：").empty());
   EXPECT_TRUE(LogStartingWith("天猫：").empty());
 }

@@ -32,8 +32,9 @@ TEST_P(ProbesEndToEnd, JdItemInStockAlertsOpensThePageAndEndsTheRun) {
   const std::string link = shop.BaseUrl() + "/100.html";
   auto alerts = LogStartingWith("京东：");
   ASSERT_GE(alerts.size(), 1u);
+  // The stock text loses its markup.
   EXPECT_EQ(alerts[0], "京东：商品名：测试手机\r\n配送方式：京东\r\n购买链接：" + link +
-                           "\r\n库存情况：<strong>有货</strong>，下单后立即发货");
+                           "\r\n库存情况：有货，下单后立即发货");
   ASSERT_FALSE(Opened().empty());
   EXPECT_EQ(Opened()[0], link);
   EXPECT_GE(window.SoundsPlayed(), 1);
@@ -187,7 +188,16 @@ TEST_P(ProbesEndToEnd, BadAnswersNeverStopTheRunNorAlert) {
     shop.SetFault(scope, fault);
   }
   Watch("8", "9");
-  ASSERT_TRUE(WaitForLog("无货", 4));
+  ASSERT_TRUE(WaitForWrapLines(4));
+  // Every check failed: from the second pass on (the first one's checks are
+  // still under way when its last item is handed out) the log says so
+  // instead of "无货".
+  std::vector<std::string> wraps;
+  for (const std::string& m : LogMessages())
+    if (IsWrapLine(m)) wraps.push_back(m);
+  ASSERT_GE(wraps.size(), 4u);
+  for (std::size_t i = 1; i < wraps.size(); ++i)
+    EXPECT_NE(wraps[i], "无货") << "pass " << i + 1 << " hides the failures";
   EXPECT_EQ(Caption(), SysText("停止"));
   EXPECT_TRUE(LogStartingWith("京东：").empty());
   EXPECT_TRUE(LogStartingWith("天猫：").empty());

@@ -38,8 +38,9 @@ struct RunningShop {
 // Every host at the simulator; pause 0, two workers, no alert action ticked.
 class ShopRunFixture : public RunningShop, public MonitorFixture {
  public:
-  explicit ShopRunFixture(bool tls, const std::function<void(Settings&)>& adjust = {})
-      : RunningShop(tls), MonitorFixture(HostSettings(adjust), StockProbeRoutines()) {
+  explicit ShopRunFixture(bool tls, const std::function<void(Settings&)>& adjust = {},
+                          ProbeRoutines routines = StockProbeRoutines())
+      : RunningShop(tls), MonitorFixture(HostSettings(adjust), routines) {
     SetText(Control::编辑框3, "0");
     SetText(Control::编辑框4, "2");
     model.SetChecked(Control::选择框1, false);

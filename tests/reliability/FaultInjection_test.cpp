@@ -355,7 +355,7 @@ TEST_P(FaultInjection, RunGoesOnProbesEveryItemEachCycleAndNeverAlerts) {
     ASSERT_EQ(paths[i], pattern[i % pattern.size()])
         << "request " << i + 1 << " of " << paths.size() << ", cycle " << i / pattern.size() + 1;
   }
-  EXPECT_GE(CountLog("无货"), kCycles);
+  EXPECT_GE(CountWrapLines(), kCycles);
 
   if (faultCase.endpoint == Endpoint::kChat && faultCase.fault != Fault::kInvalidText) {
     // Without an answer from the seller check the stock service is still

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "monitor/CheckResult.h"
+#include "text/TimeUtilities.h"
+
+namespace veltrane {
+
+enum class Shop { kJd, kTmall };
+
+// Where a watched item stands, as the board shows it.
+enum class ItemState {
+  kNotChecked,      // no check of this run has ended yet
+  kInStock,         // buyable
+  kNotBuyable,      // 无货, price -1, quantity at or under the threshold, a sale further ahead
+  kOffShelf,        // 已下柜 / 已下架
+  kSaleSoon,        // a sale starts within 15 minutes
+  kItemFailing,     // the item's page is missing or its data cannot be read
+  kServiceFailing,  // the shop service fails (or the check was abandoned)
+};
+
+// The short Chinese label of a state, led by a symbol so that no state is
+// told by colour alone (system text): "○ 未检查", "✔ 有货", "✘ 无货",
+// "⊘ 已下架", "⏰ HH:MM 开售" (the sale's local start), "⚠ 商品出错",
+// "⚡ 服务出错".
+[[nodiscard]] std::string StateLabel(ItemState state, std::int64_t saleStartMs = 0);
+
+// One watched item and what was last seen of it. Texts are system text.
+struct BoardRow {
+  Shop shop = Shop::kJd;
+  std::string id;
+  ItemState state = ItemState::kNotChecked;
+  std::string name;    // the item's name or title, as last seen
+  std::string price;   // as last seen; empty where no answer gave one
+  std::string stock;   // the JD stock text without markup, or the Tmall quantity
+  std::string reason;  // why it fails, while it does
+  std::int64_t saleStartMs = 0;
+  std::optional<DateTime> lastCheck;   // when its last check ended
+  std::optional<DateTime> stateSince;  // when its state last changed
+  std::uint64_t checks = 0;            // checks of this run that ended
+  std::uint64_t shownCheck = 0;        // the number of the check the row shows
+
+  bool operator==(const BoardRow&) const = default;
+};
+
+// The item board: one row per watched item of the run, fed by the checks as
+// they end, read by the window (a table) and the headless front end (a
+// status line, a table on SIGUSR1). Toolkit-free.
+//
+// Checks of one item may overlap and end in any order: a result whose check
+// began before the one the row shows is counted but changes nothing else,
+// so the row always shows the newest check that ended.
+//
+// Readers poll: Version changes with every change, and a reader that finds
+// it unchanged has nothing to redraw. A window that looks ten times a
+// second repaints at most ten times a second, however many checks end.
+//
+// Threads: any. One mutex; Rows copies under it.
+class ItemBoard {
+ public:
+  ItemBoard() = default;
+  ItemBoard(const ItemBoard&) = delete;
+  ItemBoard& operator=(const ItemBoard&) = delete;
+
+  // The items a run watches, in the order of its lists (JD first): one row
+  // each, not checked yet. What the board held before goes.
+  void Watch(const std::vector<std::string>& jdIds, const std::vector<std::string>& tmallIds);
+  // The check of item `index` (1-based in its shop's list) ended with
+  // `result` at `now`. An index outside the lists is ignored.
+  void Record(Shop shop, int index, const CheckResult& result, DateTime now);
+
+  [[nodiscard]] std::vector<BoardRow> Rows() const;
+  [[nodiscard]] std::uint64_t Version() const { return version_.load(); }
+
+  // How many rows stand in each state, for a one-line summary.
+  struct Tally {
+    int notChecked = 0;
+    int inStock = 0;
+    int notBuyable = 0;  // off the shelf and sales ahead included
+    int failing = 0;     // item or service
+  };
+  [[nodiscard]] Tally Count() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<BoardRow> rows_;  // guarded by mutex_
+  std::size_t jdCount_ = 0;     // guarded by mutex_
+  std::atomic<std::uint64_t> version_{0};
+};
+
+// A one-line summary of the board: "3 有货 · 10 无货 · 1 失败 · 2 未检查"
+// (the parts that are not 0; "没有商品" for an empty board). System text.
+[[nodiscard]] std::string BoardSummary(const ItemBoard::Tally& tally);
+
+}  // namespace veltrane
