@@ -141,8 +141,14 @@ void BM_ProgramUnderAmplification(benchmark::State& state) {
   pad("/item.htm", (4u << 20) - 1);
   pad("/api/checkChat", (1u << 20) - 1);
   pad("/stock", (1u << 20) - 1);
-  for (int id = 700; id < 700 + kWorkers / 2; ++id)
-    pad(("/" + std::to_string(id) + ".html").c_str(), (4u << 20) - 1);
+  for (int id = 700; id < 700 + kWorkers / 2; ++id) {
+    // Built in steps: g++ 12 at -O3 takes "/" + text + ".html" for an
+    // overlapping copy (a false -Wrestrict).
+    std::string itemPage = "/";
+    itemPage += std::to_string(id);
+    itemPage += ".html";
+    pad(itemPage.c_str(), (4u << 20) - 1);
+  }
 
   char path[] = "/tmp/veltrane-bench-XXXXXX";
   const int fd = mkstemp(path);
