@@ -12,6 +12,7 @@
 #include "app/ProgramSetup.h"
 #include "app/SecretProtection.h"
 #include "app/WindowModule.h"
+#include "platform/headless/BoardSignal.h"
 #include "platform/headless/HeadlessFrontEnd.h"
 #include "platform/headless/StopSignals.h"
 #include "platform/qt/QtFrontEnd.h"
@@ -51,7 +52,10 @@ int main(int argc, char** argv) {
   }
   // Before anything that can take time (the settings, the demo's shop): a
   // stop signal during start-up ends the program at once.
-  if (options.headless) InstallStopSignals();
+  if (options.headless) {
+    InstallStopSignals();
+    InstallBoardSignal();
+  }
   SessionSetup setup;
   std::string error;
   if (!PrepareProgram(options, setup, error)) {

@@ -8,7 +8,7 @@
 #include "monitor/MonitorSession.h"
 #include "monitor/WindowHandlers.h"
 #include "probes/AlertSound.h"
-#include "probes/LogField.h"
+#include "text/LogField.h"
 #include "probes/PushChannels.h"
 #include "probes/ServiceFailure.h"
 #include "text/Encoding.h"

@@ -5,7 +5,7 @@
 #include "monitor/MonitorSession.h"
 #include "probes/ChannelAnswers.h"
 #include "probes/ChannelRequests.h"
-#include "probes/LogField.h"
+#include "text/LogField.h"
 #include "probes/ServiceFailure.h"
 #include "text/Encoding.h"
 

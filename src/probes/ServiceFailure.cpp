@@ -3,7 +3,7 @@
 #include "monitor/EventLog.h"
 #include "monitor/MonitorSession.h"
 #include "monitor/ServiceHealth.h"
-#include "probes/LogField.h"
+#include "text/LogField.h"
 #include "text/Encoding.h"
 
 namespace veltrane {

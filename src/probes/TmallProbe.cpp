@@ -7,7 +7,7 @@
 #include "monitor/EventLog.h"
 #include "monitor/MonitorSession.h"
 #include "probes/AlertActions.h"
-#include "probes/LogField.h"
+#include "text/LogField.h"
 #include "probes/PageText.h"
 #include "probes/ServiceFailure.h"
 #include "text/Encoding.h"

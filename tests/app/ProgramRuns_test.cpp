@@ -1,14 +1,18 @@
 // The veltrane program itself, run as a child process in headless mode.
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
-#include "testing/ChildProcess.h"
 #include "shopsim/ShopSimulator.h"
+#include "testing/ChildProcess.h"
 
 namespace veltrane {
 namespace {
@@ -100,6 +104,67 @@ TEST_F(ProgramRun, BrowserAlertOpensTheItemAndEndsTheProgram) {
   EXPECT_EQ(Opened(), base + "/42.html\n");
 }
 
+// Under a service manager (NOTIFY_SOCKET): READY=1 once the run has
+// started, then the board's summary as STATUS=; SIGUSR1 prints the board as
+// an aligned table between the log lines.
+TEST_F(ProgramRun, AServiceReportsReadyAndStatusAndSigusr1PrintsTheBoard) {
+  ShopSimulator shop;
+  JdItemState jd;
+  jd.name = "板上商品";
+  jd.inStock = false;
+  shop.SetJdItem("45", jd);
+  ASSERT_TRUE(shop.Start());
+  const std::string base = shop.BaseUrl();
+  const std::string settings =
+      WriteSettings("JdItemHost = \"" + base + "\"\nJdChatHost = \"" + base +
+                    "\"\nJdStockHost = \"" + base + "\"\nTmallMobileItemHost = \"" + base +
+                    "\"\nTmallItemHost = \"" + base + "\"\nPushServiceHost = \"" + base + "\"\n");
+  // The service manager's socket: datagrams, one message each.
+  const std::string socketPath = (dir_ / "notify").string();
+  const int listener = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  std::vector<std::string> env = Env();
+  env.push_back("NOTIFY_SOCKET=" + socketPath);
+  ChildProcess program({VELTRANE_BINARY, "--headless", "--settings", settings, "--jd", "45,46",
+                        "--tmall", "", "--interval", "100", "--threads", "1", "--run-for", "60"},
+                       env);
+  ASSERT_TRUE(program.Started());
+  std::vector<std::string> messages;
+  auto receive = [&](const std::string& prefix) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < until) {
+      pollfd ready{listener, POLLIN, 0};
+      if (poll(&ready, 1, 100) <= 0) continue;
+      char buffer[4096];
+      const ssize_t got = recv(listener, buffer, sizeof buffer, 0);
+      if (got <= 0) continue;
+      messages.emplace_back(buffer, static_cast<std::size_t>(got));
+      if (messages.back().rfind(prefix, 0) == 0) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(receive("READY=1"));
+  ASSERT_TRUE(receive("STATUS="));
+  EXPECT_TRUE(Has(messages.back(), "无货") || Has(messages.back(), "未检查")) << messages.back();
+  ASSERT_TRUE(program.ReadUntil([](const std::string& out) { return Has(out, "无货"); },
+                                std::chrono::seconds(20)));
+  program.Signal(SIGUSR1);
+  ASSERT_TRUE(program.ReadUntil(
+      [](const std::string& out) { return Has(out, "商店") && Has(out, "板上商品"); },
+      std::chrono::seconds(20)))
+      << program.Output();
+  const std::string& out = program.Output();
+  EXPECT_TRUE(Has(out, "京东  45")) << out;
+  program.Signal(SIGTERM);
+  EXPECT_EQ(program.Wait(std::chrono::seconds(30)), 0) << "SIGUSR1 did not end the program";
+  close(listener);
+}
+
 // A service's run: everything it watches comes from the settings file,
 // and an option still beats the file.
 TEST_F(ProgramRun, AWatchTableIsWatchedWithoutOptions) {
@@ -115,9 +180,9 @@ TEST_F(ProgramRun, AWatchTableIsWatchedWithoutOptions) {
       "\"\nTmallMobileItemHost = \"" + base + "\"\nTmallItemHost = \"" + base +
       "\"\n\n[watch]\nJdItems = [\"43\", \"44\"]\nRegion = \"上海\"\nIntervalMs = 100\n"
       "Threads = 2\nPlaySound = false\n");
-  ChildProcess program({VELTRANE_BINARY, "--headless", "--settings", settings, "--threads", "1",
-                        "--run-for", "1.5"},
-                       Env());
+  ChildProcess program(
+      {VELTRANE_BINARY, "--headless", "--settings", settings, "--threads", "1", "--run-for", "1.5"},
+      Env());
   ASSERT_TRUE(program.Started());
   EXPECT_EQ(program.Wait(std::chrono::seconds(30)), 0) << program.Output();
   std::size_t checks43 = 0, checks44 = 0, shanghai = 0;
@@ -239,8 +304,8 @@ TEST_F(ProgramRun, TheWindowComesFromItsModule) {
   env.push_back("QT_QPA_PLATFORM=offscreen");
   env.push_back("XDG_STATE_HOME=" + (dir_ / "state").string());
   ChildProcess window({VELTRANE_BINARY, "--demo"}, env);
-  EXPECT_EQ(window.Wait(std::chrono::seconds(3)), -1)
-      << "the window should still be open:\n" << window.Output();
+  EXPECT_EQ(window.Wait(std::chrono::seconds(3)), -1) << "the window should still be open:\n"
+                                                      << window.Output();
   EXPECT_FALSE(Has(window.Output(), "cannot be shown")) << window.Output();
   window.End(SIGKILL);
 

@@ -8,7 +8,7 @@
 #include <set>
 
 #include "ShopRunFixture.h"
-#include "probes/LogField.h"
+#include "text/LogField.h"
 #include "probes/TmallProbe.h"
 #include "text/TimeUtilities.h"
 

@@ -12,9 +12,12 @@
 #include <optional>
 #include <thread>
 
+#include "monitor/BoardTable.h"
 #include "monitor/HeadlessWindowSystem.h"
 #include "monitor/MonitorRun.h"
 #include "monitor/MonitorSession.h"
+#include "platform/headless/BoardSignal.h"
+#include "platform/headless/ServiceStatus.h"
 #include "platform/headless/StopSignals.h"
 #include "text/Encoding.h"
 
@@ -63,6 +66,9 @@ class RunEndWatcher {
   std::atomic<bool> started_{false};
 };
 
+// How often a service manager is told the board's summary.
+constexpr std::chrono::seconds kStatusEvery{5};
+
 // Stops a run that is still going, then ends the loop. Window's thread.
 void StopAndQuit(MonitorSession& session, HeadlessWindowSystem& window) {
   session.run.StopByUser();
@@ -89,7 +95,13 @@ int RunHeadlessFrontEnd(const HeadlessRun& run) {
                                    },
                                .listener = nullptr,
                                .onRunStart = nullptr});
-  session->run.SetStateObserver([&watcher](RunState state) { watcher.StateChanged(state); });
+  session->run.SetStateObserver([&watcher](RunState state) {
+    // A service manager waits for this before it counts the service as
+    // started; a run that has begun checking is.
+    static std::once_flag ready;
+    if (state == RunState::kRunning) std::call_once(ready, [] { ServiceStatus::Ready(); });
+    watcher.StateChanged(state);
+  });
 
   std::mutex doneMutex;
   std::condition_variable doneChanged;
@@ -100,10 +112,19 @@ int RunHeadlessFrontEnd(const HeadlessRun& run) {
   // the window's thread, posted from here.
   int quitPipe[2] = {-1, -1};
   if (pipe2(quitPipe, O_CLOEXEC) != 0) quitPipe[0] = quitPipe[1] = -1;
+  // SIGUSR1 prints the board, on the window's thread as log lines are, so
+  // that the two never interleave.
+  auto printBoard = [&] {
+    window.PostToWindowThread([&] {
+      for (const std::string& line : BoardTableLines(session->board.Rows()))
+        PrintLine(run.out, line);
+    });
+  };
   std::thread signalWatcher([&] {
-    pollfd watched[2] = {{StopSignalFd(), POLLIN, 0}, {quitPipe[0], POLLIN, 0}};
+    pollfd watched[3] = {
+        {StopSignalFd(), POLLIN, 0}, {quitPipe[0], POLLIN, 0}, {BoardSignalFd(), POLLIN, 0}};
     for (;;) {
-      if (poll(watched, 2, -1) < 0) {
+      if (poll(watched, 3, -1) < 0) {
         if (errno == EINTR) continue;
         return;
       }
@@ -111,6 +132,12 @@ int RunHeadlessFrontEnd(const HeadlessRun& run) {
       if (watched[0].revents != 0) {
         stopAndQuit();
         return;
+      }
+      if (watched[2].revents != 0) {
+        char drained[64];
+        while (read(watched[2].fd, drained, sizeof drained) > 0) {
+        }
+        printBoard();
       }
     }
   });
@@ -120,6 +147,14 @@ int RunHeadlessFrontEnd(const HeadlessRun& run) {
     std::unique_lock lock(doneMutex);
     auto limit = std::chrono::duration<double>(*run.runForSeconds);
     if (!doneChanged.wait_for(lock, limit, [&] { return done; })) stopAndQuit();
+  });
+  // Only under a service manager: a run without one wakes for nothing.
+  std::thread status([&] {
+    if (!ServiceStatus::Wanted()) return;
+    // The first one after an interval: by then the run has its items.
+    std::unique_lock lock(doneMutex);
+    while (!doneChanged.wait_for(lock, kStatusEvery, [&] { return done; }))
+      ServiceStatus::Status(Utf8FromGbk(BoardSummary(session->board.Count())));
   });
 
   int code = window.RunWindow();
@@ -131,6 +166,7 @@ int RunHeadlessFrontEnd(const HeadlessRun& run) {
   doneChanged.notify_all();
   if (quitPipe[1] >= 0) (void)!write(quitPipe[1], "q", 1);
   timer.join();
+  status.join();
   signalWatcher.join();
   for (int end : quitPipe)
     if (end >= 0) close(end);

@@ -20,9 +20,11 @@ struct HeadlessRun {
 
 // Runs the program without a window until the run ends: on SIGINT or SIGTERM
 // (which run the stop branch first; see StopSignals.h), when an alert that
-// opens the browser stops the run, or after runForSeconds. Makes and frees
-// the session itself. Returns the exit code (0). Call from the
-// main thread.
+// opens the browser stops the run, or after runForSeconds. SIGUSR1 prints
+// the item board as a table (BoardSignal.h); under a service manager
+// (NOTIFY_SOCKET) it reports READY=1 once the run has started and the
+// board's summary as STATUS= every few seconds. Makes and frees the session
+// itself. Returns the exit code (0). Call from the main thread.
 int RunHeadlessFrontEnd(const HeadlessRun& run);
 
 }  // namespace veltrane

@@ -1,4 +1,4 @@
-#include "probes/LogField.h"
+#include "text/LogField.h"
 
 #include <gtest/gtest.h>
 

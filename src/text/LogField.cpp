@@ -1,4 +1,4 @@
-#include "probes/LogField.h"
+#include "text/LogField.h"
 
 #include <algorithm>
 #include <vector>
@@ -42,13 +42,13 @@ bool IsHidden(std::string_view character) {
 
 }  // namespace
 
-std::string LogField(std::string_view shopText) {
+std::string LogField(std::string_view shopText, std::size_t maxCharacters) {
   static const std::string kEllipsis = SysText("…");
   std::string out;
-  out.reserve(std::min(shopText.size(), 4 * kLogFieldCharacters) + kEllipsis.size());
+  out.reserve(std::min(shopText.size(), 4 * maxCharacters) + kEllipsis.size());
   std::size_t characters = 0;
   for (std::size_t i = 0; i < shopText.size(); ++characters) {
-    if (characters == kLogFieldCharacters) {
+    if (characters == maxCharacters) {
       out += kEllipsis;
       break;
     }

@@ -19,6 +19,8 @@ inline constexpr std::size_t kLogFieldCharacters = 200;
 // it; past kLogFieldCharacters characters the text is cut and ends with "…".
 // The program's own line breaks between fields are not touched (they are
 // not part of any field).
-[[nodiscard]] std::string LogField(std::string_view shopText);
+// `maxCharacters` cuts shorter where a field has less room (a table cell).
+[[nodiscard]] std::string LogField(std::string_view shopText,
+                                   std::size_t maxCharacters = kLogFieldCharacters);
 
 }  // namespace veltrane
