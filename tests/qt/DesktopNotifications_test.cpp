@@ -296,6 +296,32 @@ TEST_F(DesktopNotifications, OnlyTheNewestNotificationsStayClickable) {
   EXPECT_EQ(opened.links, QStringList{QStringLiteral("https://sentinel.example/last")});
 }
 
+// One item, one bubble: a new alert of an item whose notification is still
+// open replaces it in place; another item's, or one after the first was
+// closed, is a new notification.
+TEST_F(DesktopNotifications, AnItemKeepsOneNotificationUpdatedInPlace) {
+  RegisterService();
+  const std::string first = "https://item.jd.com/1.html";
+  Show("item 1", first);
+  const uint firstId = fake.Calls().back().id;
+  EXPECT_EQ(fake.Calls().back().replacesId, 0u);
+  Show("item 1 again", first);
+  EXPECT_EQ(fake.Calls().back().replacesId, firstId);
+  const uint secondId = fake.Calls().back().id;
+  Show("item 2", "https://item.jd.com/2.html");
+  EXPECT_EQ(fake.Calls().back().replacesId, 0u) << "another item has its own";
+  Emit("NotificationClosed", {QVariant::fromValue(secondId), QVariant::fromValue(2u)});
+  ClickASentinel("https://sentinel.example/closed");  // the closing has been seen
+  Show("item 1 once more", first);
+  EXPECT_EQ(fake.Calls().back().replacesId, 0u) << "a closed one is not replaced";
+  // The newest id of the item is the one a click opens.
+  Emit("ActionInvoked", {QVariant::fromValue(fake.Calls().back().id), QStringLiteral("default")});
+  ClickASentinel("https://sentinel.example/one");
+  EXPECT_EQ(opened.links, (QStringList{QStringLiteral("https://sentinel.example/closed"),
+                                       QString::fromStdString(first),
+                                       QStringLiteral("https://sentinel.example/one")}));
+}
+
 // A notification service that restarts numbers its notifications afresh:
 // a click on one of the new service's notifications must never open a link
 // of the old one's that had the same id.

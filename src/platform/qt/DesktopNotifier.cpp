@@ -58,53 +58,63 @@ void DesktopNotifier::Show(const QString& summary, const std::string& link) {
   const QVariantMap hints{{QStringLiteral("desktop-entry"), QStringLiteral("veltrane")}};
   QDBusMessage call =
       QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
-  call << QStringLiteral("Veltrane") << uint{0} << QStringLiteral("veltrane")
+  const auto shown = idOfLink_.find(link);
+  const uint replaces = shown != idOfLink_.end() ? shown->second : 0;
+  call << QStringLiteral("Veltrane") << replaces << QStringLiteral("veltrane")
        << summary.left(kMostSummaryChars) << QString::fromUtf8(link) << actions << hints
        << std::int32_t{-1};
   // The watcher is a child of this object: the bus's late answer finds
   // nothing once the notifier is gone.
   auto* watcher = new QDBusPendingCallWatcher(bus_->asyncCall(call, kCallTimeoutMs), this);
   connect(watcher, &QDBusPendingCallWatcher::finished, this,
-          [this, link = clickable ? link : std::string(),
-           generation = ownerGeneration_](QDBusPendingCallWatcher* done) {
+          [this, link = clickable ? link : std::string()](QDBusPendingCallWatcher* done) {
             done->deleteLater();
             ++settled_;
             const QDBusMessage reply = done->reply();
             // The answer is one notification id; anything else is not kept,
             // nor an id of a service that has gone since.
             if (link.empty() || reply.type() != QDBusMessage::ReplyMessage ||
-                reply.signature() != QStringLiteral("u") || generation != ownerGeneration_)
+                reply.signature() != QStringLiteral("u") ||
+                (!owner_.isEmpty() && reply.service() != owner_))
               return;
             Remember(reply.arguments().constFirst().toUInt(), link);
           });
 }
 
 void DesktopNotifier::Remember(uint id, std::string link) {
-  if (links_.contains(id)) std::erase(order_, id);
+  if (links_.contains(id)) Forget(id);
+  // A replaced notification keeps its id as a rule, but a service may give
+  // another one: the link's old id goes either way.
+  if (const auto old = idOfLink_.find(link); old != idOfLink_.end()) Forget(old->second);
+  idOfLink_[link] = id;
   links_[id] = std::move(link);
   order_.push_back(id);
-  while (order_.size() > kKeptLinks) {
-    links_.erase(order_.front());
-    order_.pop_front();
-  }
+  while (order_.size() > kKeptLinks) Forget(order_.front());
+}
+
+void DesktopNotifier::Forget(uint id) {
+  const auto found = links_.find(id);
+  if (found == links_.end()) return;
+  idOfLink_.erase(found->second);
+  links_.erase(found);
+  std::erase(order_, id);
 }
 
 void DesktopNotifier::OnActionInvoked(uint id, const QString& actionKey) {
   const auto found = links_.find(id);
   if (found == links_.end() || actionKey != QStringLiteral("default")) return;
-  const std::string link = std::move(found->second);
-  links_.erase(found);
-  std::erase(order_, id);
+  const std::string link = found->second;
+  Forget(id);
   if (open_) open_(link);
 }
 
-void DesktopNotifier::OnClosed(uint id, uint) {
-  if (links_.erase(id) > 0) std::erase(order_, id);
-}
+void DesktopNotifier::OnClosed(uint id, uint) { Forget(id); }
 
-void DesktopNotifier::OnOwnerChanged(const QString&, const QString&, const QString&) {
-  ++ownerGeneration_;
+void DesktopNotifier::OnOwnerChanged(const QString&, const QString&, const QString& newOwner) {
+  // The bus tells of the change before the new owner can answer anything.
+  owner_ = newOwner;
   links_.clear();
+  idOfLink_.clear();
   order_.clear();
 }
 

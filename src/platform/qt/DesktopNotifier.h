@@ -33,8 +33,10 @@ class DesktopNotifier final : public QObject {
 
   explicit DesktopNotifier(Opener open);
 
-  // Shows one notification: the summary, the link as its body. The bus is
-  // first looked up here, not before.
+  // Shows one notification: the summary, the link as its body. An item has
+  // one notification: while the one shown for the same link is still open,
+  // the new one replaces it in place (the service's replaces_id) instead of
+  // piling up another bubble. The bus is first looked up here, not before.
   void Show(const QString& summary, const std::string& link);
 
   // What happened so far, for the tests: Show calls, and the calls of those
@@ -50,14 +52,17 @@ class DesktopNotifier final : public QObject {
  private:
   bool Connect();
   void Remember(uint id, std::string link);
+  void Forget(uint id);
 
   Opener open_;
   std::optional<QDBusConnection> bus_;
   bool connected_ = false;
-  // Counts the owners the service's name has had, so that an answer of an
-  // owner that has gone is not taken for the new one's.
-  std::uint64_t ownerGeneration_ = 0;
+  // The unique bus name of the service's owner since it last changed hands
+  // (empty before that), so that an answer of an owner that has gone is not
+  // taken for the new one's.
+  QString owner_;
   std::map<uint, std::string> links_;
+  std::map<std::string, uint> idOfLink_;  // the other way round
   std::deque<uint> order_;
   std::uint64_t showCalls_ = 0;
   std::uint64_t settled_ = 0;
