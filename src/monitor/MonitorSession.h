@@ -17,11 +17,11 @@
 #include "http/TransportSettings.h"
 #include "monitor/AlertGate.h"
 #include "monitor/OncePerRun.h"
-#include "monitor/RegionTable.h"
-#include "monitor/Settings.h"
 #include "monitor/ShopHealth.h"
 #include "monitor/WindowHandlers.h"
 #include "monitor/WindowSystem.h"
+#include "settings/RegionTable.h"
+#include "settings/Settings.h"
 
 namespace veltrane {
 

@@ -1,4 +1,4 @@
-#include "monitor/Settings.h"
+#include "settings/Settings.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "monitor/Settings.h"
+#include "settings/Settings.h"
 
 #include <toml++/toml.h>
 
@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string_view>
 
-#include "monitor/SettingsTables.h"
-#include "monitor/TooDeepTomlLine.h"
+#include "settings/SettingsTables.h"
+#include "settings/TooDeepTomlLine.h"
 #include "text/RegularFile.h"
 
 namespace veltrane {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "monitor/ControlPresets.h"
+#include "settings/ControlValues.h"
 
 namespace veltrane {
 
@@ -71,7 +71,7 @@ struct Settings {
   std::vector<PushChannel> pushChannels;
   // The [watch] table: what a headless run watches when the command line
   // does not say (texts UTF-8; the push key never comes from here).
-  ControlPresets watch;
+  ControlValues watch;
 };
 
 // The settings file's name of a policy ("every-check", "once-per-restock").
