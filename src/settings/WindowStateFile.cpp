@@ -1,17 +1,16 @@
 #include "settings/WindowStateFile.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <toml++/toml.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <sstream>
 
+#include "settings/AtomicFile.h"
 #include "settings/ControlField.h"
+#include "settings/PrintablePath.h"
 #include "settings/RegionTable.h"
 #include "settings/TomlNumber.h"
 #include "settings/TooDeepTomlLine.h"
@@ -28,14 +27,6 @@ constexpr const char* kFileComment =
     "# Veltrane keeps the values of its window here: written when a run starts\n"
     "# and when the window closes, read when the window opens. The push key\n"
     "# (SCKEY) is kept in the desktop keyring, never in this file.\n";
-
-// A path as it may stand in a one-line message.
-std::string PrintablePath(const std::string& path) {
-  std::string out = path;
-  for (char& c : out)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  return out;
-}
 
 std::string WholeNumberFrom(NumberBounds bounds) {
   return "must be a whole number from " + std::to_string(bounds.low) + " to " +
@@ -158,67 +149,6 @@ std::string FormatState(const ControlValues& values) {
   return out.str();
 }
 
-// Closes the descriptor and removes the temporary file on every way out
-// but the one that renamed it.
-class TemporaryFile {
- public:
-  explicit TemporaryFile(std::string pattern) : path_(std::move(pattern)) {
-    fd_ = ::mkostemp(path_.data(), O_CLOEXEC);
-    if (fd_ < 0) path_.clear();
-  }
-  ~TemporaryFile() {
-    Close();
-    if (!path_.empty()) ::unlink(path_.c_str());
-  }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-  [[nodiscard]] int Fd() const { return fd_; }
-  [[nodiscard]] const std::string& Path() const { return path_; }
-  bool Close() {
-    if (fd_ < 0) return true;
-    const bool closed = ::close(fd_) == 0;
-    fd_ = -1;
-    return closed;
-  }
-  void Renamed() { path_.clear(); }
-
- private:
-  std::string path_;
-  int fd_ = -1;
-};
-
-bool WriteAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t wrote = ::write(fd, text.data(), text.size());
-    if (wrote < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    text.remove_prefix(static_cast<std::size_t>(wrote));
-  }
-  return true;
-}
-
-// Makes each missing folder of `folder`, private to the user as the state
-// folders of the desktop are.
-bool MakeFolders(const std::filesystem::path& folder, std::string& reason) {
-  std::filesystem::path partial;
-  for (const auto& part : folder) {
-    partial /= part;
-    if (::mkdir(partial.c_str(), 0700) == 0 || errno == EEXIST) continue;
-    reason =
-        "cannot make folder " + PrintablePath(partial.string()) + " (" + std::strerror(errno) + ")";
-    return false;
-  }
-  struct stat info {};
-  if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-    reason = PrintablePath(folder.string()) + " is not a folder";
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 bool IsRememberableId(std::string_view id) {
@@ -249,30 +179,9 @@ bool SaveWindowState(const ControlValues& state, const std::string& path, std::s
     return false;
   }
   std::string reason;
-  const std::filesystem::path target(path);
-  const std::filesystem::path folder =
-      target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-  if (!MakeFolders(folder, reason)) {
+  if (!AtomicFile(path).Replace(text, reason)) {
     error = where + reason;
     return false;
-  }
-  TemporaryFile temporary((folder / ("." + target.filename().string() + ".XXXXXX")).string());
-  auto fail = [&](const char* step) {
-    error = where + step + " (" + std::strerror(errno) + ")";
-    return false;
-  };
-  if (temporary.Fd() < 0) return fail("cannot make a file in its folder");
-  if (::fchmod(temporary.Fd(), 0600) != 0) return fail("cannot make the file private");
-  if (!WriteAll(temporary.Fd(), text)) return fail("cannot write");
-  if (::fsync(temporary.Fd()) != 0) return fail("cannot flush to the disk");
-  if (!temporary.Close()) return fail("cannot write");
-  if (::rename(temporary.Path().c_str(), path.c_str()) != 0) return fail("cannot replace the file");
-  temporary.Renamed();
-  // The rename itself reaches the disk with the folder's entry.
-  const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folderFd >= 0) {
-    (void)::fsync(folderFd);
-    ::close(folderFd);
   }
   return true;
 }
