@@ -97,8 +97,9 @@ inline constexpr std::size_t kMaxSettingsFileBytes = 1 << 20;
 [[nodiscard]] bool LoadSettingsText(std::string_view text, const std::string& path,
                                     Settings& settings, std::string& error);
 
-// The file used when none is named: $XDG_CONFIG_HOME/veltrane/settings.toml
-// (or ~/.config/...) when it exists; nullopt otherwise.
+// The file used when none is named: veltrane/settings.toml in the folder
+// XdgFolder gives for XDG_CONFIG_HOME (else ~/.config) when it exists;
+// nullopt otherwise.
 [[nodiscard]] std::optional<std::string> DefaultSettingsPath();
 
 }  // namespace veltrane

@@ -4,7 +4,6 @@
 #include <toml++/toml.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
@@ -14,6 +13,7 @@
 #include "settings/RegionTable.h"
 #include "settings/TomlNumber.h"
 #include "settings/TooDeepTomlLine.h"
+#include "settings/XdgFolder.h"
 #include "text/Encoding.h"
 #include "text/RegularFile.h"
 
@@ -240,16 +240,9 @@ bool LoadWindowStateText(std::string_view text, const std::string& path, Control
 }
 
 std::optional<std::string> DefaultWindowStatePath() {
-  std::filesystem::path base;
-  // The XDG rule: a relative value is to be ignored.
-  if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg != nullptr && xdg[0] == '/') {
-    base = xdg;
-  } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-    base = std::filesystem::path(home) / ".local" / "state";
-  } else {
-    return std::nullopt;
-  }
-  return (base / "veltrane" / "window.toml").string();
+  const std::optional<std::filesystem::path> base = XdgFolder("XDG_STATE_HOME", ".local/state");
+  if (!base) return std::nullopt;
+  return (*base / "veltrane" / "window.toml").string();
 }
 
 }  // namespace veltrane

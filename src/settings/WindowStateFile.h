@@ -50,8 +50,8 @@ inline constexpr std::size_t kMaxRememberedIdBytes = 128;
 [[nodiscard]] bool LoadWindowStateText(std::string_view text, const std::string& path,
                                        ControlValues& state, std::string& error);
 
-// $XDG_STATE_HOME/veltrane/window.toml, else ~/.local/state/veltrane/window.toml;
-// nullopt when neither variable gives a folder.
+// veltrane/window.toml in the folder XdgFolder gives for XDG_STATE_HOME
+// (else ~/.local/state); nullopt when neither variable gives a folder.
 [[nodiscard]] std::optional<std::string> DefaultWindowStatePath();
 
 }  // namespace veltrane
