@@ -8,6 +8,7 @@
 
 #include "settings/SettingsTables.h"
 #include "settings/TooDeepTomlLine.h"
+#include "settings/WebAddress.h"
 #include "settings/XdgFolder.h"
 #include "text/RegularFile.h"
 

@@ -8,6 +8,7 @@
 #include "settings/ItemIds.h"
 #include "settings/RegionTable.h"
 #include "settings/TomlNumber.h"
+#include "settings/WebAddress.h"
 
 namespace veltrane {
 namespace {
@@ -161,10 +162,6 @@ std::optional<std::string> ReadWatchValue(const ControlField& field, const toml:
 }
 
 }  // namespace
-
-bool IsWebAddress(const std::string& value) {
-  return value.rfind("http://", 0) == 0 || value.rfind("https://", 0) == 0;
-}
 
 std::string SettingsWhere(const std::string& path, const toml::source_region& source) {
   return "settings file " + path + ", line " + std::to_string(source.begin.line);

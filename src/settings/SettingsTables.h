@@ -22,9 +22,6 @@ namespace veltrane {
 [[nodiscard]] bool ReadWatchTable(const std::string& path, const toml::node& node,
                                   ControlValues& out, std::string& error);
 
-// True for an http:// or https:// address.
-[[nodiscard]] bool IsWebAddress(const std::string& value);
-
 // "settings file PATH, line N".
 [[nodiscard]] std::string SettingsWhere(const std::string& path, const toml::source_region& source);
 
