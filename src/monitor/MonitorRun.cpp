@@ -4,10 +4,9 @@
 
 #include "monitor/EventLog.h"
 #include "monitor/MonitorSession.h"
+#include "settings/ItemIds.h"
 #include "text/Encoding.h"
-#include "text/ListCleanup.h"
 #include "text/NumberText.h"
-#include "text/TextHelpers.h"
 #include "text/TimeUtilities.h"
 
 namespace veltrane {
@@ -114,22 +113,6 @@ void StartRun(MonitorSession& g) {
 
 }  // namespace
 
-std::vector<std::string> SplitItemList(const std::string& text) {
-  std::string pasted = text;
-  const std::string cleaned = RemoveBlankLines(pasted);
-  std::vector<std::string> items;
-  // Blank-line removal leaves a stray CR or LF where a list began or ended
-  // with empty lines; an id that kept one would never be found, so each
-  // piece is trimmed and a piece left empty is no item.
-  for (const std::string& piece : SplitText(cleaned, "\r\n")) {
-    std::size_t first = piece.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) continue;
-    std::size_t last = piece.find_last_not_of(" \t\r\n");
-    items.push_back(piece.substr(first, last - first + 1));
-  }
-  return items;
-}
-
 void OnStartStopClicked(MonitorSession& g) {
   // A click that comes while a start or a stop is under way (both pump the
   // window's events while they wait) is ignored: acting on it would begin
@@ -183,8 +166,8 @@ void MonitorThread(MonitorSession& g) {
   const int minThreads = TextToInt(window.EditText(Control::编辑框4));
   const int maxThreads = TextToInt(window.EditText(Control::编辑框4));
   (void)g.taskPool.Start(minThreads, maxThreads, std::nullopt, true, kWorkerStackBytes);
-  g.jdItems = SplitItemList(window.EditText(Control::编辑框1));
-  g.tmallItems = SplitItemList(window.EditText(Control::编辑框2));
+  g.jdItems = SplitItemIds(window.EditText(Control::编辑框1));
+  g.tmallItems = SplitItemIds(window.EditText(Control::编辑框2));
   const auto jdCount = static_cast<std::int32_t>(g.jdItems.size());
   const auto tmallCount = static_cast<std::int32_t>(g.tmallItems.size());
   const std::int32_t total = jdCount + tmallCount;

@@ -1,8 +1,5 @@
 #pragma once
 
-#include <string>
-#include <vector>
-
 namespace veltrane {
 
 class MonitorSession;
@@ -32,8 +29,5 @@ void PauseAfterCheck(MonitorSession& session);
 // leaves it true, so that probes already under way still report their finds.
 // Any thread.
 [[nodiscard]] bool AlertsAllowed(const MonitorSession& session);
-
-// An id list as typed: blank lines dropped, then one member per line.
-[[nodiscard]] std::vector<std::string> SplitItemList(const std::string& text);
 
 }  // namespace veltrane
