@@ -71,6 +71,12 @@ std::optional<std::string> Unkeepable(const ControlField& field, const ControlVa
 std::optional<std::string> ReadValue(const ControlField& field, const toml::node& node,
                                      ControlValues& out) {
   using Why = std::optional<std::string>;
+  // The region's row is a number here like the others, unlike in [watch].
+  auto number = [&](std::optional<int> ControlValues::*member, NumberBounds bounds) -> Why {
+    out.*member = BoundedTomlInteger(node, bounds);
+    if (!(out.*member)) return WholeNumberFrom(bounds);
+    return std::nullopt;
+  };
   const ForEachKind read{
       [&](const IdListField& f) -> Why {
         const toml::array* array = node.as_array();
@@ -84,16 +90,8 @@ std::optional<std::string> ReadValue(const ControlField& field, const toml::node
         out.*f.member = std::move(ids);
         return std::nullopt;
       },
-      [&](const RegionRowField& f) -> Why {
-        out.*f.member = BoundedTomlInteger(node, kRegionRowBounds);
-        if (!(out.*f.member)) return WholeNumberFrom(kRegionRowBounds);
-        return std::nullopt;
-      },
-      [&](const NumberField& f) -> Why {
-        out.*f.member = BoundedTomlInteger(node, f.bounds);
-        if (!(out.*f.member)) return WholeNumberFrom(f.bounds);
-        return std::nullopt;
-      },
+      [&](const RegionRowField& f) { return number(f.member, kRegionRowBounds); },
+      [&](const NumberField& f) { return number(f.member, f.bounds); },
       [&](const SwitchField& f) -> Why {
         if (!node.is_boolean()) return "must be true or false";
         out.*f.member = *node.value_exact<bool>();
