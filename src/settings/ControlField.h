@@ -13,6 +13,14 @@
 
 namespace veltrane {
 
+// The one list of the control values (ControlValues): for each, its key in
+// the window state file and in the settings file's [watch] table, its kind
+// and its bounds. The overlay, both files' readers, the state file's check
+// and writer and the window model's side (monitor/ControlValuesOnModel) go
+// through it, each handling every kind (std::visit over ForEachKind, which
+// the compiler holds complete), so a new value of an existing kind is a
+// member of ControlValues and a row here. Constants: any thread.
+
 // Names each value of ControlValues, in the order of kControlFields.
 enum class ControlValue {
   kJdItems,
