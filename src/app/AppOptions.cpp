@@ -3,6 +3,9 @@
 #include <CLI/CLI.hpp>
 #include <vector>
 
+#include "settings/ControlField.h"
+#include "settings/ItemIds.h"
+#include "settings/RegionTable.h"
 #include "text/RegularFile.h"
 
 namespace veltrane {
@@ -10,15 +13,6 @@ namespace {
 
 // A key file holds one short line; anything longer is not one.
 constexpr std::size_t kMaxKeyFileBytes = 64 * 1024;
-
-// A whole number within [low, high], written as plain digits.
-std::optional<int> BoundedNumber(const std::string& text, int low, int high) {
-  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
-    return std::nullopt;
-  int value = std::stoi(text);
-  if (value < low || value > high) return std::nullopt;
-  return value;
-}
 
 void AddSwitchPair(CLI::App& app, const std::string& name, const std::string& what,
                    std::optional<bool>& target) {
@@ -46,9 +40,14 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
   app.add_option("--tmall", tmall, "Tmall item ids, comma- or newline-separated")->type_name("IDS");
   app.add_option("--region", region, "delivery province: its name (北京 ...) or row 1-31")
       ->type_name("NAME|N");
-  app.add_option("--interval", interval, "pause after each check, in milliseconds (0-86400000)")
+  const NumberField& intervalField = NumberFieldOf(ControlValue::kIntervalMs);
+  const NumberField& threadsField = NumberFieldOf(ControlValue::kThreads);
+  app.add_option("--interval", interval,
+                 "pause after each check, in milliseconds (" + intervalField.bounds.Text() + ")")
       ->type_name("MS");
-  app.add_option("--threads", threads, "number of worker threads (1-256)")->type_name("N");
+  app.add_option("--threads", threads,
+                 "number of worker threads (" + threadsField.bounds.Text() + ")")
+      ->type_name("N");
   AddSwitchPair(app, "browser", "open an item in the browser and end the run",
                 o.presets.openBrowser);
   AddSwitchPair(app, "sound", "play the alert sound", o.presets.playSound);
@@ -95,8 +94,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     parsed.message = "veltrane: " + text;
     return parsed;
   };
-  if (jd) o.presets.jdItems = SplitIdArgument(*jd);
-  if (tmall) o.presets.tmallItems = SplitIdArgument(*tmall);
+  if (jd) o.presets.jdItems = SplitItemIds(*jd);
+  if (tmall) o.presets.tmallItems = SplitItemIds(*tmall);
   if (region) {
     o.presets.regionRow = RegionRowFromArgument(*region);
     if (!o.presets.regionRow)
@@ -104,13 +103,14 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
                   ": not a province of the list (北京 ... 新疆) or a row 1-31");
   }
   if (interval) {
-    o.presets.intervalMs = BoundedNumber(*interval, 0, 86'400'000);
+    o.presets.intervalMs = ParseBoundedNumber(*interval, intervalField.bounds);
     if (!o.presets.intervalMs)
-      return fail("--interval " + *interval + ": not a number of milliseconds (0-86400000)");
+      return fail("--interval " + *interval + ": not " + intervalField.Expected());
   }
   if (threads) {
-    o.presets.threads = BoundedNumber(*threads, 1, 256);
-    if (!o.presets.threads) return fail("--threads " + *threads + ": not a thread count (1-256)");
+    o.presets.threads = ParseBoundedNumber(*threads, threadsField.bounds);
+    if (!o.presets.threads)
+      return fail("--threads " + *threads + ": not " + threadsField.Expected());
   }
   if (sckey && sckeyFile) return fail("--sckey and --sckey-file: give the key one way");
   if (sckeyFile) {

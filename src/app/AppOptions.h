@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "monitor/ControlPresets.h"
-#include "monitor/Settings.h"
+#include "settings/ControlValues.h"
+#include "settings/Settings.h"
 
 namespace veltrane {
 
@@ -16,7 +16,7 @@ struct AppOptions {
   std::optional<double> runForSeconds;
   // Over the settings file's AlertPolicy.
   std::optional<AlertPolicy> alertPolicy;
-  ControlPresets presets;
+  ControlValues presets;
 };
 
 // What the command line asks for: run, or end at once with a message (help,

@@ -106,7 +106,7 @@ void DemoShop::Apply(SessionSetup& setup) const {
   s.tmallMobileItemHost = s.tmallItemHost = s.pushServiceHost = base;
   s.promoLookupAddress.clear();
 
-  ControlPresets& p = setup.presets;
+  ControlValues& p = setup.presets;
   p.jdItems = std::vector<std::string>{kJdOutOfStock, kJdSoonInStock, kJdNoPrice, kJdOffShelf};
   p.tmallItems = std::vector<std::string>{kTmallSaleSoon, kTmallSoonInStock, kTmallOffShelf};
   if (!p.openBrowser) p.openBrowser = false;

@@ -20,8 +20,8 @@ bool PrepareProgram(const AppOptions& options, SessionSetup& setup, std::string&
   if (options.alertPolicy) setup.settings.alertPolicy = *options.alertPolicy;
   // The window has its own memory of what it watched; the [watch] table is
   // for runs without one, such as a service.
-  setup.presets =
-      options.headless ? OverlayPresets(setup.settings.watch, options.presets) : options.presets;
+  setup.presets = options.headless ? OverlayControlValues(setup.settings.watch, options.presets)
+                                   : options.presets;
   setup.probes = StockProbeRoutines();
   return true;
 }

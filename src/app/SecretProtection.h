@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/AppOptions.h"
-#include "monitor/Settings.h"
+#include "settings/Settings.h"
 
 namespace veltrane {
 

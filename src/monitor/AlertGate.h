@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "monitor/Settings.h"
+#include "settings/Settings.h"
 
 namespace veltrane {
 

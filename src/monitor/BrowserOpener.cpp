@@ -3,27 +3,18 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <cctype>
 #include <thread>
 #include <vector>
+
+#include "settings/WebAddress.h"
 
 extern char** environ;
 
 namespace veltrane {
 
 bool IsBrowsableAddress(const std::string& address) {
-  std::string lower;
-  for (char c : address.substr(0, 8))
-    lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-  std::size_t hostStart;
-  if (lower.rfind("https://", 0) == 0) {
-    hostStart = 8;
-  } else if (lower.rfind("http://", 0) == 0) {
-    hostStart = 7;
-  } else {
-    return false;
-  }
-  if (address.size() <= hostStart || address[hostStart] == '/') return false;
+  const std::size_t hostStart = WebSchemeLength(address);
+  if (hostStart == 0 || address.size() <= hostStart || address[hostStart] == '/') return false;
   for (unsigned char c : address)
     if (c <= 0x20 || c == 0x7F) return false;
   return true;

@@ -4,10 +4,9 @@
 
 #include "monitor/EventLog.h"
 #include "monitor/MonitorSession.h"
+#include "settings/ItemIds.h"
 #include "text/Encoding.h"
-#include "text/ListCleanup.h"
 #include "text/NumberText.h"
-#include "text/TextHelpers.h"
 #include "text/TimeUtilities.h"
 
 namespace veltrane {
@@ -33,22 +32,6 @@ std::string WrapLine(const MonitorSession& session, DateTime since) {
 
 }  // namespace
 
-std::vector<std::string> SplitItemList(const std::string& text) {
-  std::string pasted = text;
-  const std::string cleaned = RemoveBlankLines(pasted);
-  std::vector<std::string> items;
-  // Blank-line removal leaves a stray CR or LF where a list began or ended
-  // with empty lines; an id that kept one would never be found, so each
-  // piece is trimmed and a piece left empty is no item.
-  for (const std::string& piece : SplitText(cleaned, "\r\n")) {
-    std::size_t first = piece.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) continue;
-    std::size_t last = piece.find_last_not_of(" \t\r\n");
-    items.push_back(piece.substr(first, last - first + 1));
-  }
-  return items;
-}
-
 void OnStartStopClicked(MonitorSession& session) { session.run.Click(); }
 
 void PauseAfterCheck(MonitorSession& session) {
@@ -62,8 +45,8 @@ void MonitorThread(MonitorSession& session) {
   const int minThreads = TextToInt(window.EditText(kThreadsBox));
   const int maxThreads = TextToInt(window.EditText(kThreadsBox));
   (void)session.taskPool.Start(minThreads, maxThreads, std::nullopt, true, kWorkerStackBytes);
-  session.jdItems = SplitItemList(window.EditText(kJdListBox));
-  session.tmallItems = SplitItemList(window.EditText(kTmallListBox));
+  session.jdItems = SplitItemIds(window.EditText(kJdListBox));
+  session.tmallItems = SplitItemIds(window.EditText(kTmallListBox));
   const auto jdCount = static_cast<std::int32_t>(session.jdItems.size());
   const auto tmallCount = static_cast<std::int32_t>(session.tmallItems.size());
   const std::int32_t total = jdCount + tmallCount;

@@ -1,8 +1,5 @@
 #pragma once
 
-#include <string>
-#include <vector>
-
 namespace veltrane {
 
 class MonitorSession;
@@ -21,7 +18,5 @@ void MonitorThread(MonitorSession& session);
 // milliseconds, read now, ended at once when the run stops. Worker thread.
 void PauseAfterCheck(MonitorSession& session);
 
-// An id list as typed: blank lines dropped, then one member per line.
-[[nodiscard]] std::vector<std::string> SplitItemList(const std::string& text);
 
 }  // namespace veltrane

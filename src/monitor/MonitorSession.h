@@ -17,12 +17,12 @@
 #include "monitor/AlertGate.h"
 #include "monitor/ItemBoard.h"
 #include "monitor/OncePerRun.h"
-#include "monitor/RegionTable.h"
 #include "monitor/RunControl.h"
-#include "monitor/Settings.h"
 #include "monitor/ShopHealth.h"
 #include "monitor/WindowHandlers.h"
 #include "monitor/WindowSystem.h"
+#include "settings/RegionTable.h"
+#include "settings/Settings.h"
 
 namespace veltrane {
 

@@ -3,9 +3,9 @@
 #include <functional>
 #include <string>
 
-#include "monitor/ControlPresets.h"
 #include "monitor/MonitorSession.h"
-#include "monitor/Settings.h"
+#include "settings/ControlValues.h"
+#include "settings/Settings.h"
 
 namespace veltrane {
 
@@ -15,7 +15,7 @@ namespace veltrane {
 struct SessionSetup {
   Settings settings;
   ProbeRoutines probes;
-  ControlPresets presets;
+  ControlValues presets;
   // Runs on the window's thread right after the created event's handler
   // (the demo writes its first log line here).
   std::function<void(MonitorSession&)> onCreated;

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "monitor/Settings.h"
+#include "settings/Settings.h"
 
 namespace veltrane {
 

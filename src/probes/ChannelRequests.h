@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "monitor/Settings.h"
+#include "settings/Settings.h"
 #include "text/TimeUtilities.h"
 
 namespace veltrane {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "monitor/Settings.h"
+#include "settings/Settings.h"
 
 namespace veltrane {
 

@@ -37,7 +37,7 @@ TEST(AppOptions, HeadlessRunWithEveryOption) {
 TEST(AppOptions, AbsentOptionsKeepTheWindowDefaults) {
   auto parsed = Parse({});
   ASSERT_TRUE(parsed.run);
-  const ControlPresets& p = parsed.options.presets;
+  const ControlValues& p = parsed.options.presets;
   EXPECT_FALSE(parsed.options.headless);
   EXPECT_FALSE(p.jdItems || p.tmallItems || p.regionRow || p.intervalMs || p.threads ||
                p.openBrowser || p.playSound || p.sendPush || p.pushKey);

@@ -3,6 +3,7 @@
 #include <regex>
 
 #include "MonitorFixture.h"
+#include "monitor/ControlValuesOnModel.h"
 #include "monitor/EventLog.h"
 #include "monitor/ProcessExit.h"
 
@@ -329,11 +330,50 @@ TEST(MonitorRunExit, EndingTheProcessDuringARunExitsCleanly) {
       ::testing::ExitedWithCode(0), "");
 }
 
-TEST(SplitItemList, OneMemberPerLine) {
-  EXPECT_EQ(SplitItemList("a\r\nb"), (std::vector<std::string>{"a", "b"}));
-  EXPECT_TRUE(SplitItemList("").empty());
-  EXPECT_TRUE(SplitItemList("\r\n\r\n").empty());
-  EXPECT_EQ(SplitItemList("a\r\n\r\n\r\nb\r\n"), (std::vector<std::string>{"a", "b"}));
+// The run reads the list boxes as the window state saves them: a box line
+// "1001,1002" is two items to check, not one id that no shop knows.
+TEST_F(MonitorRunTest, TheRunSplitsTheListBoxesAsTheWindowStateDoes) {
+  struct Case {
+    const char* name;
+    const char* jd;
+    const char* tmall;
+    std::vector<std::string> jdItems;
+    std::vector<std::string> tmallItems;
+  };
+  const Case cases[] = {
+      {"a comma in a line", "1001,1002", "", {"1001", "1002"}, {}},
+      {"a comma in each box",
+       "1001,1002\r\n1003",
+       "2001, 2002",
+       {"1001", "1002", "1003"},
+       {"2001", "2002"}},
+      {"a lone LF and a lone CR", "1001\n1002", "2001\r2002", {"1001", "1002"}, {"2001", "2002"}},
+      {"spaces and empty pieces", " 1001 ,,\r\n\r\n 1002\r\n", ",", {"1001", "1002"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Recorder().Reset(true);
+    SetText(Control::编辑框4, "1");
+    SetText(Control::编辑框1, c.jd);
+    SetText(Control::编辑框2, c.tmall);
+    Click();
+    const std::size_t total = c.jdItems.size() + c.tmallItems.size();
+    ASSERT_TRUE(Recorder().WaitStarted(total));
+    ASSERT_TRUE(ClickToStop());
+    EXPECT_EQ(Session().jdItems, c.jdItems);
+    EXPECT_EQ(Session().tmallItems, c.tmallItems);
+    // One worker takes the items in the order they were handed out.
+    std::vector<Task> order;
+    for (std::size_t i = 1; i <= c.jdItems.size(); ++i) order.push_back({'J', static_cast<int>(i)});
+    for (std::size_t i = 1; i <= c.tmallItems.size(); ++i)
+      order.push_back({'T', static_cast<int>(i)});
+    auto started = Recorder().Started();
+    started.resize(total);
+    EXPECT_EQ(started, order);
+    const ControlValues saved = WindowStateFromModel(model);
+    EXPECT_EQ(saved.jdItems, c.jdItems) << "what the window saves is what the run checked";
+    EXPECT_EQ(saved.tmallItems, c.tmallItems);
+  }
 }
 
 }  // namespace

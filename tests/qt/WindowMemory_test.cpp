@@ -21,8 +21,8 @@
 #include "FakeSecretStore.h"
 #include "QtTestSupport.h"
 #include "monitor/EventLog.h"
-#include "monitor/WindowState.h"
 #include "platform/qt/WindowFront.h"
+#include "settings/WindowStateFile.h"
 #include "text/Encoding.h"
 
 namespace veltrane {
@@ -63,7 +63,7 @@ class KeepTheProcess final : public WindowEvents {
 // One start of the program's window, up to its close.
 class Lifetime {
  public:
-  explicit Lifetime(FakeKeyring& keyring, const ControlPresets& presets = {}, bool remembers = true)
+  explicit Lifetime(FakeKeyring& keyring, const ControlValues& presets = {}, bool remembers = true)
       : store_(keyring), front_(Setup(presets, remembers), DefaultWindowStatePath(), store_) {
     keep_.inner = front_.Window().Events();
     front_.Window().SetEvents(&keep_);
@@ -101,7 +101,7 @@ class Lifetime {
   FakeSecretStore& Store() { return store_; }
 
  private:
-  static SessionSetup Setup(const ControlPresets& presets, bool remembers) {
+  static SessionSetup Setup(const ControlValues& presets, bool remembers) {
     SessionSetup setup;
     setup.probes = {&QuickProbe, &QuickProbe};
     setup.presets = presets;
@@ -199,7 +199,7 @@ TEST_F(WindowMemoryTest, AWindowThatRemembersNothingLeavesFileAndKeyringAlone) {
   }
   const std::string saved = ReadAll(statePath);
   const int readsBefore = keyring.reads;
-  ControlPresets demo;
+  ControlValues demo;
   demo.jdItems = std::vector<std::string>{"9001"};
   {
     Lifetime window(keyring, demo, false);
@@ -224,7 +224,7 @@ TEST_F(WindowMemoryTest, TheCommandLineBeatsSavedValues) {
     first.Close();
   }
   const int readsBefore = keyring.reads;
-  ControlPresets presets;
+  ControlValues presets;
   presets.jdItems = std::vector<std::string>{"1", "2"};
   presets.threads = 3;
   presets.regionRow = 2;
@@ -277,7 +277,7 @@ TEST_F(WindowMemoryTest, ADamagedFileGivesOneLogLineAndTheWindowStarts) {
     window.StartAndStopARun();
     window.StartAndStopARun();
     log = window.LogSoFar();
-    WindowState state;
+    ControlValues state;
     std::string error;
     EXPECT_EQ(LoadWindowState(statePath.string(), state, error), c.saveRepairs) << error;
     EXPECT_EQ(Count(log, "窗口设置未能保存："), c.saveRepairs ? 0 : 1) << log.toStdString();
@@ -292,7 +292,7 @@ TEST_F(WindowMemoryTest, ARunStartSavesTheValuesAndTheKey) {
   window.Widget<QLineEdit>(Control::编辑框4)->setText(QStringLiteral("7"));
   window.Widget<QLineEdit>(Control::编辑框5)->setText(QStringLiteral("SCT-k1"));
   window.StartAndStopARun();
-  WindowState state;
+  ControlValues state;
   std::string error;
   ASSERT_TRUE(LoadWindowState(statePath.string(), state, error)) << error;
   EXPECT_EQ(state.threads, 7);

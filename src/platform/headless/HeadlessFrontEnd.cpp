@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "monitor/BoardTable.h"
+#include "monitor/ControlValuesOnModel.h"
 #include "monitor/HeadlessWindowSystem.h"
 #include "monitor/MonitorRun.h"
 #include "monitor/MonitorSession.h"
@@ -82,14 +83,14 @@ int RunHeadlessFrontEnd(const HeadlessRun& run) {
   HeadlessWindowSystem window(model);
   window.SetCanvasPrinter([out = run.out](const std::string& line) { PrintLine(out, line); });
   const SessionSetup& setup = run.setup;
-  ApplyPresets(model, setup.presets);
+  ApplyControlValues(model, setup.presets);
   RunEndWatcher watcher(window);
   // Start is pressed as soon as the window exists.
   std::optional<MonitorSession> session;
   session.emplace(window, setup.settings, setup.probes,
                   SessionHooks{.onCreated =
                                    [&] {
-                                     ApplyRegionPreset(model, setup.presets);
+                                     ApplyRegionValue(model, setup.presets);
                                      if (setup.onCreated) setup.onCreated(*session);
                                      session->run.Click();
                                    },

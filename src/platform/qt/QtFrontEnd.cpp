@@ -6,9 +6,9 @@
 #include <cstdlib>
 
 #include "monitor/ProcessExit.h"
-#include "monitor/WindowState.h"
 #include "platform/qt/QtKeychainStore.h"
 #include "platform/qt/WindowFront.h"
+#include "settings/WindowStateFile.h"
 
 namespace veltrane {
 namespace {

@@ -1,16 +1,18 @@
 #include "platform/qt/WindowFront.h"
 
+#include "monitor/ControlValuesOnModel.h"
+
 namespace veltrane {
 
 WindowFront::WindowFront(const SessionSetup& setup, std::optional<std::string> statePath,
                          SecretStore& secrets)
     : window_(model_), memory_(model_, std::move(statePath), secrets), onCreated_(setup.onCreated) {
   if (!setup.remembersWindow) {
-    ApplyPresets(model_, setup.presets);
+    ApplyControlValues(model_, setup.presets);
     session_.emplace(window_, setup.settings, setup.probes,
                      SessionHooks{.onCreated =
                                       [this, presets = setup.presets] {
-                                        ApplyRegionPreset(model_, presets);
+                                        ApplyRegionValue(model_, presets);
                                         if (onCreated_) onCreated_(*session_);
                                       },
                                   .listener = nullptr,

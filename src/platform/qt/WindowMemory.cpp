@@ -3,9 +3,10 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include "monitor/ControlValuesOnModel.h"
 #include "monitor/EventLog.h"
 #include "monitor/MonitorSession.h"
-#include "monitor/WindowState.h"
+#include "settings/WindowStateFile.h"
 #include "text/Encoding.h"
 
 namespace veltrane {
@@ -34,19 +35,14 @@ WindowMemory::WindowMemory(WindowModel& model, std::optional<std::string> stateP
 
 WindowMemory::~WindowMemory() = default;
 
-void WindowMemory::Restore(const ControlPresets& commandLine) {
+void WindowMemory::Restore(const ControlValues& commandLine) {
   commandLine_ = commandLine;
   if (statePath_) {
-    WindowState state;
     std::string error;
-    if (LoadWindowState(*statePath_, state, error)) {
-      saved_ = PresetsFromWindowState(state);
-    } else {
-      loadError_ = error;
-    }
+    if (!LoadWindowState(*statePath_, saved_, error)) loadError_ = error;
   }
-  ApplyPresets(model_, saved_);
-  ApplyPresets(model_, commandLine_);
+  ApplyControlValues(model_, saved_);
+  ApplyControlValues(model_, commandLine_);
   if (commandLine_.pushKey) return;
   keyring_->reading = true;
   std::weak_ptr<Keyring> weak = keyring_;
@@ -68,8 +64,8 @@ void WindowMemory::Restore(const ControlPresets& commandLine) {
 
 void WindowMemory::OnWindowCreated(MonitorSession& session) {
   session_ = &session;
-  ApplyRegionPreset(model_, saved_);
-  ApplyRegionPreset(model_, commandLine_);
+  ApplyRegionValue(model_, saved_);
+  ApplyRegionValue(model_, commandLine_);
   if (!loadError_.empty()) Log("窗口设置文件已损坏，已忽略：", loadError_);
 }
 

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "monitor/ControlPresets.h"
 #include "monitor/WindowModel.h"
 #include "platform/qt/SecretStore.h"
+#include "settings/ControlValues.h"
 
 namespace veltrane {
 
@@ -36,7 +36,7 @@ class WindowMemory {
   // Before the window is created: the saved values and then the command
   // line's go to the controls; unless the command line gave a key, the
   // keyring is asked for one, and its answer fills an empty key box.
-  void Restore(const ControlPresets& commandLine);
+  void Restore(const ControlValues& commandLine);
   // Right after the created event has filled the region box: the saved
   // region and then the command line's; the log line of a damaged file.
   void OnWindowCreated(MonitorSession& session);
@@ -60,8 +60,8 @@ class WindowMemory {
   WindowModel& model_;
   const std::optional<std::string> statePath_;
   SecretStore& secrets_;
-  ControlPresets saved_;
-  ControlPresets commandLine_;
+  ControlValues saved_;
+  ControlValues commandLine_;
   std::string loadError_;
   MonitorSession* session_ = nullptr;
   bool saveFailureLogged_ = false;

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "monitor/ControlPresets.h"
-#include "monitor/Settings.h"
+#include "settings/ControlValues.h"
+#include "settings/Settings.h"
 
 namespace veltrane {
 
@@ -20,10 +20,7 @@ namespace veltrane {
 
 // "watch": what a headless run watches.
 [[nodiscard]] bool ReadWatchTable(const std::string& path, const toml::node& node,
-                                  ControlPresets& out, std::string& error);
-
-// True for an http:// or https:// address.
-[[nodiscard]] bool IsWebAddress(const std::string& value);
+                                  ControlValues& out, std::string& error);
 
 // "settings file PATH, line N".
 [[nodiscard]] std::string SettingsWhere(const std::string& path, const toml::source_region& source);

@@ -2,6 +2,10 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
+#include <string_view>
+
+#include "settings/NumberBounds.h"
 
 namespace veltrane {
 
@@ -35,5 +39,13 @@ inline constexpr std::array<RegionRow, kRegionCount> kRegionTable = {{
     {"青海", "29_2580_21654_52769", "630102"}, {"宁夏", "30_2628_21651_51877", "640104"},
     {"新疆", "31_2652_36685_52685", "650102"},
 }};
+
+// The rows of the region box, 0-based.
+inline constexpr NumberBounds kRegionRowBounds = {0, static_cast<int>(kRegionCount) - 1};
+
+// The 0-based region row for a province name of the table (as the box shows
+// it, UTF-8) or a row number 1 to 31 as the user counts them; nullopt for
+// anything else.
+[[nodiscard]] std::optional<int> RegionRowFromArgument(std::string_view text);
 
 }  // namespace veltrane

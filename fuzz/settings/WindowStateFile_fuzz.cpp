@@ -1,7 +1,7 @@
 // libFuzzer target: any bytes as the text of the window's state file, read
 // by LoadWindowStateText as LoadWindowState reads the file. The TOML library
 // below it throws on syntax errors and recursed off the end of the stack on
-// deep keys (see monitor/TooDeepTomlLine.h); the loader must answer every
+// deep keys (see settings/TooDeepTomlLine.h); the loader must answer every
 // input without a crash or an escaping exception: true with every value in
 // the range the window takes, or false with one line that names the file and
 // a state left as it was. The seeds hold keys deep enough to overflow the
@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "monitor/RegionTable.h"
-#include "monitor/WindowState.h"
+#include "settings/RegionTable.h"
+#include "settings/WindowStateFile.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ bool Within(const std::optional<T>& value, long low, long high) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  veltrane::WindowState state;
+  veltrane::ControlValues state;
   state.threads = 7;
   std::string error;
   const bool loaded = veltrane::LoadWindowStateText(text, "fuzz.toml", state, error);
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!loaded) {
     if (error.find("fuzz.toml") == std::string::npos || error.find('\n') != std::string::npos)
       __builtin_trap();
-    if (state != veltrane::WindowState{.threads = 7}) __builtin_trap();
+    if (state != veltrane::ControlValues{.threads = 7}) __builtin_trap();
     return 0;
   }
   if (!IdsFit(state.jdItems) || !IdsFit(state.tmallItems) ||

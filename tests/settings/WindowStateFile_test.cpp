@@ -1,4 +1,4 @@
-#include "monitor/WindowState.h"
+#include "settings/WindowStateFile.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -9,51 +9,26 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <functional>
 
-#include "monitor/RegionTable.h"
-#include "text/Encoding.h"
+#include "settings/RegionTable.h"
+#include "testing/FileText.h"
+#include "testing/ScopedVariable.h"
+#include "testing/TemporaryFolder.h"
 
 namespace veltrane {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteAll(const fs::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-std::vector<std::string> FolderEntries(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using testing::FolderEntries;
+using testing::ReadAll;
+using testing::WriteAll;
 
 class WindowStateFile : public ::testing::Test {
  protected:
-  WindowStateFile() {
-    char pattern[] = "/tmp/veltrane-state-XXXXXX";
-    folder = mkdtemp(pattern);
-    path = (folder / "window.toml").string();
-  }
-  ~WindowStateFile() override {
-    std::error_code ec;
-    fs::permissions(folder, fs::perms::owner_all, ec);
-    fs::remove_all(folder, ec);
-  }
-
   // A state with every value given and none of them a default.
-  static WindowState Full() {
+  static ControlValues Full() {
     return {.jdItems = std::vector<std::string>{"100012043978", "5089253"},
             .tmallItems = std::vector<std::string>{"601234567890"},
             .regionRow = 30,
@@ -64,13 +39,14 @@ class WindowStateFile : public ::testing::Test {
             .sendPush = true};
   }
 
-  fs::path folder;
-  std::string path;
+  testing::TemporaryFolder temporary;
+  fs::path folder = temporary.Path();
+  std::string path = (folder / "window.toml").string();
 };
 
 struct RoundTripCase {
   const char* name;
-  WindowState state;
+  ControlValues state;
 };
 
 TEST_F(WindowStateFile, EveryValueComesBackAsSaved) {
@@ -107,7 +83,7 @@ TEST_F(WindowStateFile, EveryValueComesBackAsSaved) {
     SCOPED_TRACE(c.name);
     std::string error;
     ASSERT_TRUE(SaveWindowState(c.state, path, error)) << error;
-    WindowState loaded;
+    ControlValues loaded;
     ASSERT_TRUE(LoadWindowState(path, loaded, error)) << error;
     EXPECT_EQ(loaded, c.state);
   }
@@ -119,67 +95,6 @@ TEST_F(WindowStateFile, NamesTheRegionBesideItsRow) {
   std::string error;
   ASSERT_TRUE(SaveWindowState({.regionRow = 30}, path, error)) << error;
   EXPECT_NE(ReadAll(path).find("region_row = 30  # 新疆"), std::string::npos) << ReadAll(path);
-}
-
-TEST_F(WindowStateFile, ControlsComeBackThroughTheFile) {
-  WindowModel before;
-  // Characters GBK lacks come back as they were, not as "?".
-  before.SetText(Control::编辑框1,
-                 SysText("100012043978\r\n\r\n  商品甲-1 \r\n5089253,42\r\n表情😷𝄞\r\n"));
-  before.SetText(Control::编辑框2, "");
-  before.SetText(Control::编辑框3, "0");
-  before.SetText(Control::编辑框4, "256");
-  before.SetChecked(Control::选择框1, false);
-  before.SetChecked(Control::选择框2, false);
-  before.SetChecked(Control::选择框3, true);
-  for (const RegionRow& row : kRegionTable)
-    before.AddItem(Control::组合框1, SysText(row.provinceName));
-  before.SelectItem(Control::组合框1, 17);
-  before.SetText(Control::编辑框5, "SCT-key-never-in-the-file");
-
-  std::string error;
-  ASSERT_TRUE(SaveWindowState(WindowStateFromModel(before), path, error)) << error;
-  WindowState loaded;
-  ASSERT_TRUE(LoadWindowState(path, loaded, error)) << error;
-  WindowModel after;
-  ApplyPresets(after, PresetsFromWindowState(loaded));
-  for (const RegionRow& row : kRegionTable)
-    after.AddItem(Control::组合框1, SysText(row.provinceName));
-  after.SelectItem(Control::组合框1, 0);
-  ApplyRegionPreset(after, PresetsFromWindowState(loaded));
-
-  // Blank lines and spaces around ids go, as the run drops them anyway; a
-  // comma parts two ids, as on the command line.
-  EXPECT_EQ(after.Text(Control::编辑框1),
-            SysText("100012043978\r\n商品甲-1\r\n5089253\r\n42\r\n表情😷𝄞"));
-  EXPECT_EQ(after.Text(Control::编辑框2), "") << "an emptied list stays empty";
-  EXPECT_EQ(after.Text(Control::编辑框3), "0");
-  EXPECT_EQ(after.Text(Control::编辑框4), "256");
-  EXPECT_FALSE(after.IsChecked(Control::选择框1));
-  EXPECT_FALSE(after.IsChecked(Control::选择框2));
-  EXPECT_TRUE(after.IsChecked(Control::选择框3));
-  EXPECT_EQ(after.SelectedIndex(Control::组合框1), 17);
-  EXPECT_EQ(after.Text(Control::编辑框5), "");
-  EXPECT_EQ(ReadAll(path).find("SCT-key"), std::string::npos) << "the push key is never written";
-}
-
-// A box whose text the run would not take as its number is not kept: the
-// next start shows the layout's value instead of the same mistake.
-TEST_F(WindowStateFile, BoxesThatHoldNoNumberAreLeftOut) {
-  const struct {
-    const char* interval;
-    const char* threads;
-  } cases[] = {{"abc", "0"}, {"", "257"}, {"-1", "五"}, {"86400001", " 5"}, {"1e3", "99999999999"}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.interval) + " / " + c.threads);
-    WindowModel model;
-    model.SetText(Control::编辑框3, SysText(c.interval));
-    model.SetText(Control::编辑框4, SysText(c.threads));
-    const WindowState state = WindowStateFromModel(model);
-    EXPECT_FALSE(state.intervalMs);
-    EXPECT_FALSE(state.threads);
-    EXPECT_FALSE(state.regionRow) << "a box that has no rows yet has no row to keep";
-  }
 }
 
 TEST_F(WindowStateFile, MakesPrivateFoldersAndAPrivateFile) {
@@ -203,7 +118,7 @@ TEST_F(WindowStateFile, AWriteThatFailsLeavesTheOldFileWhole) {
   std::string error;
   ASSERT_TRUE(SaveWindowState({.threads = 3}, path, error)) << error;
   const std::string before = ReadAll(path);
-  WindowState big = Full();
+  ControlValues big = Full();
   big.jdItems = std::vector<std::string>(2000, std::string(100, '7'));
   const pid_t child = fork();
   ASSERT_GE(child, 0);
@@ -265,13 +180,13 @@ TEST_F(WindowStateFile, AFolderThatCannotBeWrittenKeepsTheOldFile) {
 }
 
 TEST_F(WindowStateFile, StatesBeyondTheLimitsAreNotSaved) {
-  WindowState tooMany;
+  ControlValues tooMany;
   tooMany.tmallItems = std::vector<std::string>(kMaxRememberedIds + 1, "1");
-  WindowState tooLong;
+  ControlValues tooLong;
   tooLong.jdItems = std::vector<std::string>{std::string(kMaxRememberedIdBytes + 1, '1')};
-  WindowState badRow;
+  ControlValues badRow;
   badRow.regionRow = static_cast<int>(kRegionCount);
-  for (const WindowState* state : {&tooMany, &tooLong, &badRow}) {
+  for (const ControlValues* state : {&tooMany, &tooLong, &badRow}) {
     std::string error;
     EXPECT_FALSE(SaveWindowState(*state, path, error));
     EXPECT_FALSE(error.empty());
@@ -281,7 +196,7 @@ TEST_F(WindowStateFile, StatesBeyondTheLimitsAreNotSaved) {
 
 TEST_F(WindowStateFile, AMissingFileIsNoError) {
   for (const fs::path& missing : {folder / "none.toml", folder / "no" / "such" / "window.toml"}) {
-    WindowState state = Full();
+    ControlValues state = Full();
     std::string error;
     EXPECT_TRUE(LoadWindowState(missing.string(), state, error)) << error;
     EXPECT_EQ(state, Full());
@@ -342,7 +257,7 @@ TEST_F(WindowStateFile, DamagedFilesChangeNothing) {
   for (const DamagedCase& c : cases) {
     SCOPED_TRACE(c.name);
     WriteAll(path, c.text);
-    WindowState state = Full();
+    ControlValues state = Full();
     std::string error;
     EXPECT_FALSE(LoadWindowState(path, state, error));
     EXPECT_EQ(state, Full());
@@ -374,7 +289,7 @@ TEST_F(WindowStateFile, DeepKeysAfterThingsThatLookLikeStringsAreRefused) {
   for (const DamagedCase& c : cases) {
     SCOPED_TRACE(c.name);
     WriteAll(path, c.text);
-    WindowState state = Full();
+    ControlValues state = Full();
     std::string error;
     EXPECT_FALSE(LoadWindowState(path, state, error));
     EXPECT_EQ(state, Full());
@@ -405,7 +320,7 @@ TEST_F(WindowStateFile, WhatIsNoRegularFileIsNotRead) {
     fs::remove_all(path);
     fs::remove(folder / "fifo");
     c.make();
-    WindowState state = Full();
+    ControlValues state = Full();
     std::string error;
     EXPECT_FALSE(LoadWindowState(path, state, error));
     EXPECT_EQ(state, Full());
@@ -414,28 +329,7 @@ TEST_F(WindowStateFile, WhatIsNoRegularFileIsNotRead) {
   }
 }
 
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value != nullptr) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedVariable() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using testing::ScopedVariable;
 
 TEST(DefaultWindowStatePath, FollowsTheXdgStateFolder) {
   const struct {

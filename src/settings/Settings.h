@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "monitor/ControlPresets.h"
+#include "settings/ControlValues.h"
 
 namespace veltrane {
 
@@ -71,7 +71,7 @@ struct Settings {
   std::vector<PushChannel> pushChannels;
   // The [watch] table: what a headless run watches when the command line
   // does not say (texts UTF-8; the push key never comes from here).
-  ControlPresets watch;
+  ControlValues watch;
 };
 
 // The settings file's name of a policy ("every-check", "once-per-restock").
@@ -97,8 +97,9 @@ inline constexpr std::size_t kMaxSettingsFileBytes = 1 << 20;
 [[nodiscard]] bool LoadSettingsText(std::string_view text, const std::string& path,
                                     Settings& settings, std::string& error);
 
-// The file used when none is named: $XDG_CONFIG_HOME/veltrane/settings.toml
-// (or ~/.config/...) when it exists; nullopt otherwise.
+// The file used when none is named: veltrane/settings.toml in the folder
+// XdgFolder gives for XDG_CONFIG_HOME (else ~/.config) when it exists;
+// nullopt otherwise.
 [[nodiscard]] std::optional<std::string> DefaultSettingsPath();
 
 }  // namespace veltrane

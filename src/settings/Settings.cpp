@@ -1,14 +1,15 @@
-#include "monitor/Settings.h"
+#include "settings/Settings.h"
 
 #include <toml++/toml.h>
 
 #include <array>
-#include <cstdlib>
 #include <filesystem>
 #include <string_view>
 
-#include "monitor/SettingsTables.h"
-#include "monitor/TooDeepTomlLine.h"
+#include "settings/SettingsTables.h"
+#include "settings/TooDeepTomlLine.h"
+#include "settings/WebAddress.h"
+#include "settings/XdgFolder.h"
 #include "text/RegularFile.h"
 
 namespace veltrane {
@@ -165,15 +166,9 @@ std::optional<AlertPolicy> AlertPolicyFromName(const std::string& name) {
 }
 
 std::optional<std::string> DefaultSettingsPath() {
-  std::filesystem::path base;
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && *xdg != '\0') {
-    base = xdg;
-  } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-    base = std::filesystem::path(home) / ".config";
-  } else {
-    return std::nullopt;
-  }
-  std::filesystem::path file = base / "veltrane" / "settings.toml";
+  const std::optional<std::filesystem::path> base = XdgFolder("XDG_CONFIG_HOME", ".config");
+  if (!base) return std::nullopt;
+  std::filesystem::path file = *base / "veltrane" / "settings.toml";
   std::error_code ec;
   if (!std::filesystem::exists(file, ec)) return std::nullopt;
   return file.string();

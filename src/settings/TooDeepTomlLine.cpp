@@ -1,4 +1,4 @@
-#include "monitor/TooDeepTomlLine.h"
+#include "settings/TooDeepTomlLine.h"
 
 namespace veltrane {
 namespace {

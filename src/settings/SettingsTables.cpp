@@ -1,8 +1,14 @@
-#include "monitor/SettingsTables.h"
+#include "settings/SettingsTables.h"
 
 #include <array>
 #include <optional>
 #include <string_view>
+
+#include "settings/ControlField.h"
+#include "settings/ItemIds.h"
+#include "settings/RegionTable.h"
+#include "settings/TomlNumber.h"
+#include "settings/WebAddress.h"
 
 namespace veltrane {
 namespace {
@@ -104,13 +110,13 @@ bool ReadChannel(const std::string& path, const toml::table& table, PushChannel&
 }
 
 std::optional<std::vector<std::string>> IdList(const toml::node& node) {
-  if (const auto* text = node.as_string()) return SplitIdArgument(text->get());
+  if (const auto* text = node.as_string()) return SplitItemIds(text->get());
   const auto* array = node.as_array();
   if (array == nullptr) return std::nullopt;
   std::vector<std::string> ids;
   for (const toml::node& element : *array) {
     if (const auto* text = element.as_string()) {
-      for (std::string& id : SplitIdArgument(text->get())) ids.push_back(std::move(id));
+      for (std::string& id : SplitItemIds(text->get())) ids.push_back(std::move(id));
     } else if (const auto* number = element.as_integer(); number && number->get() >= 0) {
       ids.push_back(std::to_string(number->get()));
     } else {
@@ -120,17 +126,42 @@ std::optional<std::vector<std::string>> IdList(const toml::node& node) {
   return ids;
 }
 
-std::optional<int> Bounded(const toml::node& node, int low, int high) {
-  const auto* number = node.as_integer();
-  if (number == nullptr || number->get() < low || number->get() > high) return std::nullopt;
-  return static_cast<int>(number->get());
+// Reads one [watch] value into `out`; on failure, what the value must be.
+std::optional<std::string> ReadWatchValue(const ControlField& field, const toml::node& value,
+                                          ControlValues& out) {
+  using Expected = std::optional<std::string>;
+  const ForEachKind read{
+      [&](const IdListField& f) -> Expected {
+        auto ids = IdList(value);
+        if (!ids) return "a list of item ids ([\"100012043978\", ...])";
+        out.*f.member = std::move(*ids);
+        return std::nullopt;
+      },
+      [&](const RegionRowField& f) -> Expected {
+        std::optional<int> row;
+        if (const auto* text = value.as_string()) row = RegionRowFromArgument(text->get());
+        if (const auto* number = value.as_integer())
+          row = RegionRowFromArgument(std::to_string(number->get()));
+        if (!row) return "a province of the list (\"北京\" ... \"新疆\") or a row 1-31";
+        out.*f.member = row;
+        return std::nullopt;
+      },
+      [&](const NumberField& f) -> Expected {
+        out.*f.member = BoundedTomlInteger(value, f.bounds);
+        if (!(out.*f.member)) return f.Expected();
+        return std::nullopt;
+      },
+      [&](const SwitchField& f) -> Expected {
+        if (!value.is_boolean()) return "true or false";
+        out.*f.member = *value.value<bool>();
+        return std::nullopt;
+      },
+      [](const SecretField&) -> Expected { return "given on the command line, never here"; },
+  };
+  return std::visit(read, field.kind);
 }
 
 }  // namespace
-
-bool IsWebAddress(const std::string& value) {
-  return value.rfind("http://", 0) == 0 || value.rfind("https://", 0) == 0;
-}
 
 std::string SettingsWhere(const std::string& path, const toml::source_region& source) {
   return "settings file " + path + ", line " + std::to_string(source.begin.line);
@@ -152,7 +183,7 @@ bool ReadPushTables(const std::string& path, const toml::node& node, std::vector
   return true;
 }
 
-bool ReadWatchTable(const std::string& path, const toml::node& node, ControlPresets& out,
+bool ReadWatchTable(const std::string& path, const toml::node& node, ControlValues& out,
                     std::string& error) {
   const toml::table* table = node.as_table();
   if (table == nullptr) {
@@ -161,49 +192,14 @@ bool ReadWatchTable(const std::string& path, const toml::node& node, ControlPres
   }
   for (const auto& [key, value] : *table) {
     const std::string name(key.str());
-    const std::string where = SettingsWhere(path, key.source()) + ": " + name;
-    if (name == "JdItems" || name == "TmallItems") {
-      auto ids = IdList(value);
-      if (!ids) {
-        error = where + " must be a list of item ids ([\"100012043978\", ...])";
-        return false;
-      }
-      (name == "JdItems" ? out.jdItems : out.tmallItems) = std::move(*ids);
-    } else if (name == "Region") {
-      std::optional<int> row;
-      if (const auto* text = value.as_string()) row = RegionRowFromArgument(text->get());
-      if (const auto* number = value.as_integer()) {
-        row = RegionRowFromArgument(std::to_string(number->get()));
-      }
-      if (!row) {
-        error = where + " must be a province of the list (\"北京\" ... \"新疆\") or a row 1-31";
-        return false;
-      }
-      out.regionRow = row;
-    } else if (name == "IntervalMs") {
-      out.intervalMs = Bounded(value, 0, 86'400'000);
-      if (!out.intervalMs) {
-        error = where + " must be a number of milliseconds (0-86400000)";
-        return false;
-      }
-    } else if (name == "Threads") {
-      out.threads = Bounded(value, 1, 256);
-      if (!out.threads) {
-        error = where + " must be a thread count (1-256)";
-        return false;
-      }
-    } else if (name == "OpenBrowser" || name == "PlaySound" || name == "SendPush") {
-      if (!value.is_boolean()) {
-        error = where + " must be true or false";
-        return false;
-      }
-      const bool on = *value.value<bool>();
-      (name == "OpenBrowser" ? out.openBrowser
-       : name == "PlaySound" ? out.playSound
-                             : out.sendPush) = on;
-    } else {
+    const ControlField* field = FieldWithWatchKey(name);
+    if (field == nullptr) {
       error = SettingsWhere(path, key.source()) + ": unknown key \"" + name +
               "\" in [watch] (the push key is given with --sckey-file)";
+      return false;
+    }
+    if (const std::optional<std::string> expected = ReadWatchValue(*field, value, out)) {
+      error = SettingsWhere(path, key.source()) + ": " + name + " must be " + *expected;
       return false;
     }
   }

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "monitor/Settings.h"
+#include "settings/Settings.h"
 
 namespace veltrane {
 namespace {

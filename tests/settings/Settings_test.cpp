@@ -1,4 +1,4 @@
-#include "monitor/Settings.h"
+#include "settings/Settings.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+
+#include "testing/ScopedVariable.h"
 
 namespace veltrane {
 namespace {
@@ -198,6 +200,16 @@ TEST_F(SettingsFile, DefaultPathFollowsXdgConfigHome) {
     setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
   else
     unsetenv("XDG_CONFIG_HOME");
+}
+
+// A relative XDG_CONFIG_HOME is ignored, as the XDG rules ask and as the
+// window state's XDG_STATE_HOME always was: the file under HOME is read.
+TEST_F(SettingsFile, DefaultPathIgnoresARelativeXdgConfigHome) {
+  std::filesystem::create_directories(dir_ / ".config" / "veltrane");
+  std::ofstream(dir_ / ".config" / "veltrane" / "settings.toml") << "";
+  testing::ScopedVariable home("HOME", dir_.c_str());
+  testing::ScopedVariable xdg("XDG_CONFIG_HOME", "relative/config");
+  EXPECT_EQ(DefaultSettingsPath(), (dir_ / ".config" / "veltrane" / "settings.toml").string());
 }
 
 }  // namespace
