@@ -10,21 +10,15 @@ namespace {
 // The key of a probe's task is the address of its session.
 MonitorSession& SessionOf(std::intptr_t key) { return *reinterpret_cast<MonitorSession*>(key); }
 
-void JdTask(std::intptr_t index, std::intptr_t key) {
+// One check on a worker: its number, the probe, then what follows it.
+template <CheckResult (*Probe)(MonitorSession&, int, std::uint64_t), Shop kShop>
+void CheckTask(std::intptr_t index, std::intptr_t key) {
   MonitorSession& session = SessionOf(key);
   const int item = static_cast<int>(index);
   const std::uint64_t check = session.run.BeginCheck();
-  CheckResult result = ProbeJdItem(session, item, check);
+  CheckResult result = Probe(session, item, check);
   result.check = check;
-  CheckFinished(session, Shop::kJd, item, result);
-}
-void TmallTask(std::intptr_t index, std::intptr_t key) {
-  MonitorSession& session = SessionOf(key);
-  const int item = static_cast<int>(index);
-  const std::uint64_t check = session.run.BeginCheck();
-  CheckResult result = ProbeTmallItem(session, item, check);
-  result.check = check;
-  CheckFinished(session, Shop::kTmall, item, result);
+  CheckFinished(session, kShop, item, result);
 }
 
 }  // namespace
@@ -38,6 +32,8 @@ void CheckFinished(MonitorSession& session, Shop shop, int index, const CheckRes
   if (result.kind != CheckResult::Kind::kSaleSoon) PauseAfterCheck(session);
 }
 
-ProbeRoutines StockProbeRoutines() { return {&JdTask, &TmallTask}; }
+ProbeRoutines StockProbeRoutines() {
+  return {&CheckTask<&ProbeJdItem, Shop::kJd>, &CheckTask<&ProbeTmallItem, Shop::kTmall>};
+}
 
 }  // namespace veltrane

@@ -48,6 +48,14 @@ class ProgramRun : public ::testing::Test {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
   }
+  // A settings file with every shop and the push service at `base`.
+  std::string WriteHostSettings(const std::string& base) const {
+    std::string text;
+    for (const char* key : {"JdItemHost", "JdChatHost", "JdStockHost", "TmallMobileItemHost",
+                            "TmallItemHost", "PushServiceHost"})
+      text += std::string(key) + " = \"" + base + "\"\n";
+    return WriteSettings(text);
+  }
   std::string WriteSettings(const std::string& text) const {
     std::ofstream(dir_ / "settings.toml") << text;
     return (dir_ / "settings.toml").string();
@@ -89,10 +97,7 @@ TEST_F(ProgramRun, BrowserAlertOpensTheItemAndEndsTheProgram) {
   shop.SetJdItem("42", item);
   ASSERT_TRUE(shop.Start());
   const std::string base = shop.BaseUrl();
-  const std::string settings =
-      WriteSettings("JdItemHost = \"" + base + "\"\nJdChatHost = \"" + base +
-                    "\"\nJdStockHost = \"" + base + "\"\nTmallMobileItemHost = \"" + base +
-                    "\"\nTmallItemHost = \"" + base + "\"\nPushServiceHost = \"" + base + "\"\n");
+  const std::string settings = WriteHostSettings(base);
   ChildProcess program({VELTRANE_BINARY, "--headless", "--settings", settings, "--jd", "41,42",
                         "--tmall", "", "--interval", "0", "--no-sound", "--run-for", "60"},
                        Env());
@@ -115,10 +120,7 @@ TEST_F(ProgramRun, AServiceReportsReadyAndStatusAndSigusr1PrintsTheBoard) {
   shop.SetJdItem("45", jd);
   ASSERT_TRUE(shop.Start());
   const std::string base = shop.BaseUrl();
-  const std::string settings =
-      WriteSettings("JdItemHost = \"" + base + "\"\nJdChatHost = \"" + base +
-                    "\"\nJdStockHost = \"" + base + "\"\nTmallMobileItemHost = \"" + base +
-                    "\"\nTmallItemHost = \"" + base + "\"\nPushServiceHost = \"" + base + "\"\n");
+  const std::string settings = WriteHostSettings(base);
   // The service manager's socket: datagrams, one message each.
   const std::string socketPath = (dir_ / "notify").string();
   const int listener = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
