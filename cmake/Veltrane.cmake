@@ -9,6 +9,14 @@ function(veltrane_target_defaults target)
   target_compile_features(${target} PUBLIC cxx_std_20)
 endfunction()
 
+# The hardening Debian builds its packages with: checked libc calls where the
+# compiler can see buffer sizes (it needs optimisation), and relocations made
+# read-only at start.
+add_link_options(LINKER:-z,relro LINKER:-z,now)
+if(NOT VELTRANE_SANITIZE AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+  add_compile_definitions(_FORTIFY_SOURCE=2)
+endif()
+
 if(VELTRANE_SANITIZE)
   add_compile_options(-fsanitize=${VELTRANE_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=${VELTRANE_SANITIZE})

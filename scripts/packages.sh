@@ -16,6 +16,7 @@ VELTRANE_RUNTIME_PACKAGES=(
 VELTRANE_TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev openssl
   xvfb xauth x11-apps imagemagick desktop-file-utils dpkg-dev file dbus-daemon
+  lintian appstream help2man
   rapidjson-dev nlohmann-json3-dev libsimdjson-dev wrk
 )
 # What scripts/bench needs besides: the interpreter of the Python peer

@@ -63,6 +63,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
       ->type_name("POLICY");
   app.add_option("--run-for", runFor, "end the run after this many seconds (headless)")
       ->type_name("SECONDS");
+  app.set_version_flag("--version", std::string("veltrane ") + VELTRANE_VERSION,
+                       "print the version and end");
 
   // The library reports parse errors by throwing; they end here as messages.
   // "--jd=" must mean an empty list, as "--jd ''" does; the parser takes an
@@ -82,6 +84,9 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     app.parse(args);
   } catch (const CLI::CallForHelp&) {
     parsed.message = app.help();
+    return parsed;
+  } catch (const CLI::CallForVersion&) {
+    parsed.message = app.version();
     return parsed;
   } catch (const CLI::ParseError& e) {
     parsed.exitCode = 2;

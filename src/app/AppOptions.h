@@ -29,7 +29,8 @@ struct ParsedCommandLine {
 };
 
 // Parses argv. A bad value gives a one-line message naming the option and
-// exit code 2; --help gives the usage and exit code 0.
+// exit code 2; --help gives the usage and --version the version, both with
+// exit code 0.
 [[nodiscard]] ParsedCommandLine ParseCommandLine(int argc, const char* const* argv);
 
 }  // namespace veltrane

@@ -13,7 +13,10 @@ namespace veltrane {
 namespace {
 
 constexpr const char* kModuleFile = "veltrane-window.so";
-constexpr const char* kInstalledFolder = "/../lib/veltrane/";
+// A folder of its own below the package's library folder: the package's
+// tools take a shared object right in lib/veltrane/ for a library of the
+// system's and run ldconfig for it on every install.
+constexpr const char* kInstalledFolder = "/../lib/veltrane/modules/";
 
 // The folder of the running program itself, never a search path: the module
 // comes from where the program was installed or built.

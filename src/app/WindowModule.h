@@ -15,7 +15,8 @@ inline constexpr const char* kWindowEntryName = "veltrane_run_window";
 using WindowEntry = int (*)(int* argc, char** argv, const SessionSetup* setup);
 
 // Loads the module beside the program (the build folder) or in its private
-// library folder (../lib/veltrane/ from the program's folder, as installed)
+// library folder (../lib/veltrane/modules/ from the program's folder, as
+// installed)
 // and shows the window, as RunWindowFrontEnd does. When the module cannot be
 // loaded (missing, not a whole shared object for this machine, see
 // LoadableElf.h, or not fitting the program), says why on standard error and

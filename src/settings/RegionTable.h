@@ -43,9 +43,10 @@ inline constexpr std::array<RegionRow, kRegionCount> kRegionTable = {{
 // The rows of the region box, 0-based.
 inline constexpr NumberBounds kRegionRowBounds = {0, static_cast<int>(kRegionCount) - 1};
 
-// The 0-based region row for a province name of the table (as the box shows
-// it, UTF-8) or a row number 1 to 31 as the user counts them; nullopt for
-// anything else.
+// The 0-based region row for a province (UTF-8): the short name the box
+// shows (黑龙), the name in common use (黑龙江) or the official one
+// (黑龙江省, 广西壮族自治区), or its row number 1 to 31 as the user counts
+// them; nullopt for anything else.
 [[nodiscard]] std::optional<int> RegionRowFromArgument(std::string_view text);
 
 }  // namespace veltrane

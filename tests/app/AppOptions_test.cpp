@@ -75,17 +75,43 @@ TEST(AppOptions, RegionByRowNumber) {
   EXPECT_EQ(Parse({"--region", "重庆"}).options.presets.regionRow, 2);
 }
 
+// Users type the names they know: the box's short one, the one in common use
+// and the official one.
+TEST(AppOptions, RegionByEveryNameOfAProvince) {
+  const std::vector<std::pair<const char*, int>> cases = {
+      {"黑龙", 7},
+      {"黑龙江", 7},
+      {"黑龙江省", 7},
+      {"内蒙", 10},
+      {"内蒙古", 10},
+      {"内蒙古自治区", 10},
+      {"北京市", 0},
+      {"广西壮族自治区", 19},
+      {"新疆维吾尔自治区", 30},
+      {"宁夏回族自治区", 29},
+      {"西藏自治区", 25},
+  };
+  for (const auto& [name, row] : cases)
+    EXPECT_EQ(Parse({"--region", name}).options.presets.regionRow, row) << name;
+  EXPECT_FALSE(Parse({"--region", "黑"}).run) << "a part of a name is no name";
+}
+
 TEST(AppOptions, BadValuesGiveAClearMessageAndExitCode2) {
   struct Case {
     std::vector<const char*> args;
     const char* messagePart;
   };
   const std::vector<Case> cases = {
-      {{"--threads", "0"}, "--threads 0"},     {{"--threads", "many"}, "--threads many"},
-      {{"--interval", "-5"}, "--interval -5"}, {{"--interval", "1e3"}, "--interval 1e3"},
-      {{"--region", "32"}, "--region 32"},     {{"--region", "Atlantis"}, "--region Atlantis"},
-      {{"--run-for", "0"}, "--run-for 0"},     {{"--run-for", "soon"}, "--run-for soon"},
-      {{"--sckey", "a\nb"}, "--sckey"},        {{"--frobnicate"}, "frobnicate"},
+      {{"--threads", "0"}, "--threads 0"},
+      {{"--threads", "many"}, "--threads many"},
+      {{"--interval", "-5"}, "--interval -5"},
+      {{"--interval", "1e3"}, "--interval 1e3"},
+      {{"--region", "32"}, "--region 32"},
+      {{"--region", "Atlantis"}, "--region Atlantis"},
+      {{"--run-for", "0"}, "--run-for 0"},
+      {{"--run-for", "soon"}, "--run-for soon"},
+      {{"--sckey", "a\nb"}, "--sckey"},
+      {{"--frobnicate"}, "frobnicate"},
       {{"--alert-policy", "often"}, "--alert-policy often"},
   };
   for (const Case& c : cases) {
@@ -96,6 +122,13 @@ TEST(AppOptions, BadValuesGiveAClearMessageAndExitCode2) {
     EXPECT_NE(parsed.message.find(c.messagePart), std::string::npos) << parsed.message;
     EXPECT_EQ(parsed.message.find('\n'), std::string::npos) << "one line";
   }
+}
+
+TEST(AppOptions, VersionIsPrintedAndEndsWell) {
+  auto parsed = Parse({"--version"});
+  EXPECT_FALSE(parsed.run);
+  EXPECT_EQ(parsed.exitCode, 0);
+  EXPECT_EQ(parsed.message, std::string("veltrane ") + VELTRANE_VERSION);
 }
 
 TEST(AppOptions, HelpListsTheOptions) {

@@ -357,7 +357,7 @@ TEST_F(ProgramRun, ADamagedWindowModuleEndsWithAReasonNotACrash) {
   const fs::path root = fs::canonical(dir_);
   for (const Layout& layout :
        {Layout{"installed", root / "usr" / "bin" / "veltrane",
-               "../lib/veltrane/veltrane-window.so"},
+               "../lib/veltrane/modules/veltrane-window.so"},
         Layout{"built", root / "build" / "veltrane", "veltrane-window.so"}}) {
     const fs::path damaged = layout.program.parent_path() / layout.module;
     fs::create_directories(layout.program.parent_path());
