@@ -1,6 +1,7 @@
 #include "app/AppOptions.h"
 
 #include <CLI/CLI.hpp>
+#include <tuple>
 #include <vector>
 
 #include "settings/ControlField.h"
@@ -99,8 +100,20 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     parsed.message = "veltrane: " + text;
     return parsed;
   };
-  if (jd) o.presets.jdItems = SplitItemIds(*jd);
-  if (tmall) o.presets.tmallItems = SplitItemIds(*tmall);
+  for (auto [text, shop, name, out] :
+       {std::tuple{&jd, Shop::kJd, "--jd", &o.presets.jdItems},
+        std::tuple{&tmall, Shop::kTmall, "--tmall", &o.presets.tmallItems}}) {
+    if (!*text) continue;
+    ItemList list = ReadItemList(**text, shop);
+    // The entry is the user's own text: no control character of it reaches
+    // the terminal.
+    for (char& c : list.bad)
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    if (!list.bad.empty())
+      return fail(std::string(name) + " " + list.bad + ": not an item id (digits only) or a " +
+                  (shop == Shop::kJd ? "JD" : "Tmall") + " item link");
+    *out = std::move(list.ids);
+  }
   if (region) {
     o.presets.regionRow = RegionRowFromArgument(*region);
     if (!o.presets.regionRow)

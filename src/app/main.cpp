@@ -74,6 +74,15 @@ int main(int argc, char** argv) {
     demo->Apply(setup);
   }
   if (options.headless) {
+    // A window can be given items later; a run without one would idle for
+    // ever.
+    const ControlValues& lists = setup.presets;
+    if (lists.jdItems && lists.jdItems->empty() && lists.tmallItems && lists.tmallItems->empty()) {
+      std::fprintf(stderr,
+                   "veltrane: nothing to watch: the JD and the Tmall list are both empty "
+                   "(--jd, --tmall or the settings file's [watch] table)\n");
+      return 2;
+    }
     HeadlessRun run{.setup = std::move(setup), .runForSeconds = options.runForSeconds};
     return RunHeadlessFrontEnd(run);
   }

@@ -8,11 +8,10 @@
 #include <vector>
 
 #include "monitor/CheckResult.h"
+#include "settings/ItemIds.h"
 #include "text/TimeUtilities.h"
 
 namespace veltrane {
-
-enum class Shop { kJd, kTmall };
 
 // Where a watched item stands, as the board shows it.
 enum class ItemState {

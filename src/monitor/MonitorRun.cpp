@@ -45,8 +45,10 @@ void MonitorThread(MonitorSession& session) {
   const int minThreads = TextToInt(window.EditText(kThreadsBox));
   const int maxThreads = TextToInt(window.EditText(kThreadsBox));
   (void)session.taskPool.Start(minThreads, maxThreads, std::nullopt, true, kWorkerStackBytes);
-  session.jdItems = SplitItemIds(window.EditText(kJdListBox));
-  session.tmallItems = SplitItemIds(window.EditText(kTmallListBox));
+  // Checked when the run was started; an entry typed in since that is no
+  // item is left out.
+  session.jdItems = ReadItemList(window.EditText(kJdListBox), Shop::kJd).ids;
+  session.tmallItems = ReadItemList(window.EditText(kTmallListBox), Shop::kTmall).ids;
   const auto jdCount = static_cast<std::int32_t>(session.jdItems.size());
   const auto tmallCount = static_cast<std::int32_t>(session.tmallItems.size());
   const std::int32_t total = jdCount + tmallCount;

@@ -3,9 +3,12 @@
 #include <chrono>
 
 #include "monitor/Control.h"
+#include "monitor/EventLog.h"
 #include "monitor/MonitorRun.h"
 #include "monitor/MonitorSession.h"
+#include "settings/ItemIds.h"
 #include "text/Encoding.h"
+#include "text/LogField.h"
 #include "text/TimeUtilities.h"
 
 namespace veltrane {
@@ -55,6 +58,10 @@ bool RunControl::Enter(RunState to, std::optional<RunState> from) {
 
 void RunControl::Click() {
   if (Enter(RunState::kStarting, RunState::kStopped)) {
+    if (!ListsAreItems()) {
+      Enter(RunState::kStopped);
+      return;
+    }
     Start();
   } else if (Enter(RunState::kStopping, RunState::kRunning)) {
     Halt(true);
@@ -89,6 +96,24 @@ void RunControl::StopForAlert() {
          *done = true;
        }),
        done});
+}
+
+bool RunControl::ListsAreItems() {
+  static const std::string kJdList = SysText("京东列表里的“");
+  static const std::string kTmallList = SysText("天猫列表里的“");
+  static const std::string kNeither = SysText("”既不是商品编号（只能是数字）也不是");
+  static const std::string kJdLink = SysText("京东商品链接，没有开始");
+  static const std::string kTmallLink = SysText("天猫商品链接，没有开始");
+  for (const Shop shop : {Shop::kJd, Shop::kTmall}) {
+    const bool jd = shop == Shop::kJd;
+    const ItemList list =
+        ReadItemList(session_.window.EditText(jd ? kJdListBox : kTmallListBox), shop);
+    if (list.bad.empty()) continue;
+    WriteLog(session_, (jd ? kJdList : kTmallList) + LogField(list.bad, 40) + kNeither +
+                           (jd ? kJdLink : kTmallLink));
+    return false;
+  }
+  return true;
 }
 
 void RunControl::Halt(bool byUser) {

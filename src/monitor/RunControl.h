@@ -49,8 +49,9 @@ class RunControl {
 
   [[nodiscard]] RunState State() const { return state_.load(); }
 
-  // The button: a start when stopped, a stop when running, nothing while a
-  // start or a stop is under way. Window's thread.
+  // The button: a start when stopped (unless a list holds an entry that is
+  // no item: then one log line names it), a stop when running, nothing while
+  // a start or a stop is under way. Window's thread.
   void Click();
   // A stop that the user (a signal, the end of the program) asks for: the
   // run stops when it is running; nothing happens in another state.
@@ -100,6 +101,9 @@ class RunControl {
   // hand-outs, no more alerts (when the user stopped), pauses end, requests
   // in flight abandoned (when the user stopped).
   void Halt(bool byUser);
+  // Whether every entry of both lists is an item id or link; the first that
+  // is not is named in the log, and the run does not start.
+  bool ListsAreItems();
   void Start();
   // The pool's stop and the caption back at "开始"; the state must be
   // kStopping. Window's thread or a stop thread.

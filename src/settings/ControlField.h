@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "settings/ControlValues.h"
+#include "settings/ItemIds.h"
 #include "settings/NumberBounds.h"
 #include "settings/RegionTable.h"
 
@@ -37,6 +38,7 @@ enum class ControlValue {
 // What a value is, and so how each source reads, checks and writes it.
 struct IdListField {
   std::optional<std::vector<std::string>> ControlValues::*member;
+  Shop shop;  // whose links a list may hold
 };
 struct RegionRowField {
   std::optional<int> ControlValues::*member;
@@ -71,9 +73,10 @@ inline constexpr NumberBounds kThreadBounds = {1, 256};
 
 // Every value of ControlValues, once.
 inline constexpr std::array<ControlField, 9> kControlFields = {{
-    {ControlValue::kJdItems, "jd_items", "JdItems", IdListField{&ControlValues::jdItems}},
+    {ControlValue::kJdItems, "jd_items", "JdItems",
+     IdListField{&ControlValues::jdItems, Shop::kJd}},
     {ControlValue::kTmallItems, "tmall_items", "TmallItems",
-     IdListField{&ControlValues::tmallItems}},
+     IdListField{&ControlValues::tmallItems, Shop::kTmall}},
     {ControlValue::kRegionRow, "region_row", "Region", RegionRowField{&ControlValues::regionRow}},
     {ControlValue::kIntervalMs, "pause_ms", "IntervalMs",
      NumberField{&ControlValues::intervalMs, kIntervalMsBounds, "a number of milliseconds"}},

@@ -109,14 +109,38 @@ bool ReadChannel(const std::string& path, const toml::table& table, PushChannel&
   return true;
 }
 
-std::optional<std::vector<std::string>> IdList(const toml::node& node) {
-  if (const auto* text = node.as_string()) return SplitItemIds(text->get());
+// At most 40 bytes of `text` (UTF-8, cut between characters), control
+// characters as spaces, so that an entry quoted in a message stays on its
+// line.
+std::string OneLineExcerpt(const std::string& text) {
+  std::size_t end = std::min<std::size_t>(text.size(), 40);
+  while (end > 0 && end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+    --end;
+  std::string out = text.substr(0, end);
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+  return out;
+}
+
+// The ids of a [watch] list: one text of ids and links, or an array of
+// texts and numbers. `bad` receives the first entry that is no item.
+std::optional<std::vector<std::string>> IdList(const toml::node& node, Shop shop,
+                                               std::string& bad) {
+  auto read = [&](const std::string& text, std::vector<std::string>& ids) {
+    ItemList list = ReadItemList(text, shop);
+    if (bad.empty()) bad = list.bad;
+    for (std::string& id : list.ids) ids.push_back(std::move(id));
+  };
+  std::vector<std::string> ids;
+  if (const auto* text = node.as_string()) {
+    read(text->get(), ids);
+    return ids;
+  }
   const auto* array = node.as_array();
   if (array == nullptr) return std::nullopt;
-  std::vector<std::string> ids;
   for (const toml::node& element : *array) {
     if (const auto* text = element.as_string()) {
-      for (std::string& id : SplitItemIds(text->get())) ids.push_back(std::move(id));
+      read(text->get(), ids);
     } else if (const auto* number = element.as_integer(); number && number->get() >= 0) {
       ids.push_back(std::to_string(number->get()));
     } else {
@@ -132,8 +156,12 @@ std::optional<std::string> ReadWatchValue(const ControlField& field, const toml:
   using Expected = std::optional<std::string>;
   const ForEachKind read{
       [&](const IdListField& f) -> Expected {
-        auto ids = IdList(value);
+        std::string bad;
+        auto ids = IdList(value, f.shop, bad);
         if (!ids) return "a list of item ids ([\"100012043978\", ...])";
+        // The entry is the user's own text: quoted on one line, cut short.
+        if (!bad.empty())
+          return "item ids (digits) or item links; \"" + OneLineExcerpt(bad) + "\" is neither";
         out.*f.member = std::move(*ids);
         return std::nullopt;
       },

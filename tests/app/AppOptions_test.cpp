@@ -113,6 +113,9 @@ TEST(AppOptions, BadValuesGiveAClearMessageAndExitCode2) {
       {{"--sckey", "a\nb"}, "--sckey"},
       {{"--frobnicate"}, "frobnicate"},
       {{"--alert-policy", "often"}, "--alert-policy often"},
+      {{"--jd", "100012043978,abc"}, "--jd abc: not an item id"},
+      {{"--tmall", "https://item.jd.com/1.html"}, "--tmall https://item.jd.com/1.html"},
+      {{"--jd", "12\x1b[31m"}, "--jd 12?[31m"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.messagePart);
@@ -122,6 +125,14 @@ TEST(AppOptions, BadValuesGiveAClearMessageAndExitCode2) {
     EXPECT_NE(parsed.message.find(c.messagePart), std::string::npos) << parsed.message;
     EXPECT_EQ(parsed.message.find('\n'), std::string::npos) << "one line";
   }
+}
+
+TEST(AppOptions, PastedItemLinksBecomeTheirIds) {
+  const auto parsed = Parse({"--jd", "https://item.jd.com/100012043978.html,5089253", "--tmall",
+                             "https://detail.tmall.com/item.htm?spm=a&id=553350127780"});
+  ASSERT_TRUE(parsed.run) << parsed.message;
+  EXPECT_EQ(parsed.options.presets.jdItems, (std::vector<std::string>{"100012043978", "5089253"}));
+  EXPECT_EQ(parsed.options.presets.tmallItems, std::vector<std::string>{"553350127780"});
 }
 
 TEST(AppOptions, VersionIsPrintedAndEndsWell) {

@@ -220,6 +220,16 @@ TEST_F(ProgramRun, BadSettingsAndOptionsEndWithExitCode2) {
   ChildProcess ca({VELTRANE_BINARY, "--headless", "--settings", badCa}, Env());
   EXPECT_EQ(ca.Wait(std::chrono::seconds(10)), 2);
   EXPECT_TRUE(Has(ca.Output(), "bad-ca.pem cannot be read or holds no certificate")) << ca.Output();
+  // Nothing to watch would idle for ever; an entry that is no item would
+  // never be found.
+  ChildProcess nothing({VELTRANE_BINARY, "--headless", "--jd", "", "--tmall", ""}, Env());
+  EXPECT_EQ(nothing.Wait(std::chrono::seconds(10)), 2);
+  EXPECT_TRUE(Has(nothing.Output(), "nothing to watch")) << nothing.Output();
+  const std::string badWatch = WriteSettings("[watch]\nJdItems = [\"100012043978\", \"abc\"]\n");
+  ChildProcess letters({VELTRANE_BINARY, "--headless", "--settings", badWatch}, Env());
+  EXPECT_EQ(letters.Wait(std::chrono::seconds(10)), 2);
+  EXPECT_TRUE(Has(letters.Output(), "line 2")) << letters.Output();
+  EXPECT_TRUE(Has(letters.Output(), "\"abc\" is neither")) << letters.Output();
 }
 
 // Every shop answer and the promotion lookup trickle in, one byte a second.

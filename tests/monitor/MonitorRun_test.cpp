@@ -332,6 +332,35 @@ TEST(MonitorRunExit, EndingTheProcessDuringARunExitsCleanly) {
 
 // The run reads the list boxes as the window state saves them: a box line
 // "1001,1002" is two items to check, not one id that no shop knows.
+// A pasted item link is its item; an entry that is neither an id nor a link
+// of the box's shop would never be found, so the run does not start and the
+// log names it.
+TEST_F(MonitorRunTest, ListsTakeLinksAndRefuseWhatIsNoItem) {
+  Recorder().Reset(true);
+  SetText(Control::编辑框4, "1");
+  SetText(Control::编辑框1, "https://item.jd.com/1001.html");
+  SetText(Control::编辑框2, "https://detail.tmall.com/item.htm?id=2001");
+  Click();
+  ASSERT_TRUE(Recorder().WaitStarted(2));
+  ASSERT_TRUE(ClickToStop());
+  EXPECT_EQ(Session().jdItems, std::vector<std::string>{"1001"});
+  EXPECT_EQ(Session().tmallItems, std::vector<std::string>{"2001"});
+
+  const std::size_t before = LogMessages().size();
+  SetText(Control::编辑框1, "1001\r\n手机");
+  Click();
+  EXPECT_EQ(Caption(), SysText("开始")) << "no run began";
+  const auto messages = LogMessages();
+  ASSERT_EQ(messages.size(), before + 1);
+  EXPECT_EQ(messages.back(),
+            "京东列表里的“手机”既不是商品编号（只能是数字）也不是京东商品链接，没有开始");
+  SetText(Control::编辑框1, "1001");
+  SetText(Control::编辑框2, "https://item.jd.com/1.html");
+  Click();
+  EXPECT_EQ(Caption(), SysText("开始")) << "a JD link in the Tmall box";
+  EXPECT_NE(LogMessages().back().find("天猫商品链接"), std::string::npos);
+}
+
 TEST_F(MonitorRunTest, TheRunSplitsTheListBoxesAsTheWindowStateDoes) {
   struct Case {
     const char* name;

@@ -44,5 +44,50 @@ TEST(SplitItemIds, CommasAndEveryKindOfLineBreakPartIds) {
   }
 }
 
+struct LinkCase {
+  const char* name;
+  const char* text;
+  Shop shop;
+  const char* id;  // empty: no link of the shop
+};
+
+TEST(ItemIdFromLink, TakesTheIdOfEveryFormOfItemLink) {
+  const std::vector<LinkCase> cases = {
+      {"JD page", "https://item.jd.com/100012043978.html", Shop::kJd, "100012043978"},
+      {"JD page with a query", "https://item.jd.com/100012043978.html?spm=1.2#crumb", Shop::kJd,
+       "100012043978"},
+      {"JD mobile page", "https://item.m.jd.com/product/5089253.html", Shop::kJd, "5089253"},
+      {"JD global", "http://npcitem.jd.hk/1234.html", Shop::kJd, "1234"},
+      {"JD in capitals", "HTTPS://ITEM.JD.COM/42.HTML", Shop::kJd, "42"},
+      {"Tmall page", "https://detail.tmall.com/item.htm?id=553350127780", Shop::kTmall,
+       "553350127780"},
+      {"Tmall id after other fields", "https://detail.m.tmall.com/item.htm?spm=a1&id=7&sku=9",
+       Shop::kTmall, "7"},
+      {"Taobao page", "https://item.taobao.com/item.htm?id=99", Shop::kTmall, "99"},
+      {"a JD link is no Tmall item", "https://item.jd.com/1.html", Shop::kTmall, ""},
+      {"a Tmall link is no JD item", "https://detail.tmall.com/item.htm?id=1", Shop::kJd, ""},
+      {"another host that ends alike", "https://notjd.com/1.html", Shop::kJd, ""},
+      {"a host that only holds the name", "https://jd.com.example/1.html", Shop::kJd, ""},
+      {"no id in the query", "https://detail.tmall.com/item.htm?sku=1", Shop::kTmall, ""},
+      {"letters in the id", "https://item.jd.com/12a.html", Shop::kJd, ""},
+      {"no scheme", "item.jd.com/1.html", Shop::kJd, ""},
+      {"another scheme", "ftp://item.jd.com/1.html", Shop::kJd, ""},
+  };
+  for (const LinkCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ItemIdFromLink(c.text, c.shop), c.id);
+  }
+}
+
+TEST(ReadItemList, IdsAndLinksAreItemsAndAnythingElseIsNamed) {
+  const ItemList good =
+      ReadItemList("100012043978\r\nhttps://item.jd.com/5089253.html, 42", Shop::kJd);
+  EXPECT_EQ(good.ids, (std::vector<std::string>{"100012043978", "5089253", "42"}));
+  EXPECT_TRUE(good.bad.empty());
+  const ItemList bad = ReadItemList("1\nabc\n2\nx y", Shop::kTmall);
+  EXPECT_EQ(bad.ids, (std::vector<std::string>{"1", "2"}));
+  EXPECT_EQ(bad.bad, "abc") << "the first entry that is no item";
+}
+
 }  // namespace
 }  // namespace veltrane
