@@ -1,0 +1,271 @@
+#include "history/HistoryStore.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+namespace veltrane {
+namespace {
+
+struct DatabaseCloser {
+  void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+struct StatementFinalizer {
+  void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using Database = std::unique_ptr<sqlite3, DatabaseCloser>;
+using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+
+// The library's own words for what went wrong: never a value of a row.
+std::string Why(sqlite3* db) { return db != nullptr ? sqlite3_errmsg(db) : "out of memory"; }
+
+bool Exec(sqlite3* db, const char* sql) {
+  return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+Statement Prepare(sqlite3* db, const char* sql) {
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK) return nullptr;
+  return Statement(statement);
+}
+
+std::string Text(sqlite3_stmt* statement, int column) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+  return text != nullptr
+             ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)))
+             : std::string();
+}
+
+void Bind(sqlite3_stmt* statement, int index, const std::string& text) {
+  sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+// A history only in memory has a name of its own, so that the store's
+// reading connections find it and two stores never share one.
+std::string MemoryUri() {
+  static std::atomic<int> next{0};
+  return "file:veltrane-history-" + std::to_string(getpid()) + "-" + std::to_string(next++) +
+         "?mode=memory&cache=shared";
+}
+
+bool IsMemory(const std::string& uri) { return uri.rfind("file:veltrane-history-", 0) == 0; }
+
+Database OpenConnection(const std::string& uri, std::string& error) {
+  sqlite3* db = nullptr;
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX |
+                    (IsMemory(uri) ? SQLITE_OPEN_URI : 0);
+  const int rc = sqlite3_open_v2(uri.c_str(), &db, flags, nullptr);
+  Database owned(db);
+  if (rc != SQLITE_OK) {
+    error = Why(db);
+    return nullptr;
+  }
+  sqlite3_busy_timeout(db, HistoryStore::kBusyTimeoutMs);
+  return owned;
+}
+
+// Made private before SQLite makes it with the umask's mode: the history
+// says what the user watches.
+bool MakePrivateFile(const std::string& path, std::string& error) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  ::close(fd);
+  return true;
+}
+
+// The schema at kSchemaVersion: made on a new file, kept on one of this
+// version, refused on one of a newer program (which this one cannot read).
+bool PrepareSchema(sqlite3* db, int keepDays, std::int64_t nowMs, std::string& error) {
+  Statement version = Prepare(db, "PRAGMA user_version");
+  if (!version || sqlite3_step(version.get()) != SQLITE_ROW) {
+    error = Why(db);
+    return false;
+  }
+  const int found = sqlite3_column_int(version.get(), 0);
+  version.reset();
+  if (found > HistoryStore::kSchemaVersion) {
+    error = "written by a newer Veltrane (schema " + std::to_string(found) + ")";
+    return false;
+  }
+  // WAL: readers (a chart, `veltrane history`) never wait for the writer.
+  if (!Exec(db, "PRAGMA journal_mode=WAL") ||
+      !Exec(db,
+            "CREATE TABLE IF NOT EXISTS observations("
+            "time_ms INTEGER NOT NULL, shop TEXT NOT NULL, item TEXT NOT NULL,"
+            "state TEXT NOT NULL, price TEXT NOT NULL, stock TEXT NOT NULL, name TEXT NOT NULL);"
+            "CREATE INDEX IF NOT EXISTS observations_by_item ON observations(shop, item, time_ms);"
+            "PRAGMA user_version=1")) {
+    error = Why(db);
+    return false;
+  }
+  Statement old = Prepare(db, "DELETE FROM observations WHERE time_ms < ?");
+  if (!old) {
+    error = Why(db);
+    return false;
+  }
+  sqlite3_bind_int64(old.get(), 1, nowMs - static_cast<std::int64_t>(keepDays) * 86'400'000);
+  if (sqlite3_step(old.get()) != SQLITE_DONE) {
+    error = Why(db);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<HistoryStore> HistoryStore::Open(const std::string& path, int keepDays,
+                                                 std::int64_t nowMs, ErrorSink onError,
+                                                 std::string& error) {
+  const std::string uri = path.empty() ? MemoryUri() : path;
+  if (!path.empty() && !MakePrivateFile(path, error)) return nullptr;
+  Database db = OpenConnection(uri, error);
+  if (!db || !PrepareSchema(db.get(), keepDays, nowMs, error)) return nullptr;
+  return std::unique_ptr<HistoryStore>(new HistoryStore(uri, db.release(), std::move(onError)));
+}
+
+HistoryStore::HistoryStore(std::string uri, sqlite3* writer, ErrorSink onError)
+    : uri_(std::move(uri)), writer_(writer), onError_(std::move(onError)) {
+  writerThread_ = std::thread([this] { WriterLoop(); });
+}
+
+HistoryStore::~HistoryStore() {
+  {
+    std::lock_guard lock(mutex_);
+    closing_ = true;
+  }
+  changed_.notify_all();
+  writerThread_.join();
+  sqlite3_close_v2(writer_);
+}
+
+void HistoryStore::Observe(const Observation& observation) {
+  {
+    std::lock_guard lock(mutex_);
+    if (failed_ || closing_ || !filter_.Keep(observation)) return;
+    if (queue_.size() >= kMostQueued) {
+      queue_.pop_front();
+      ++dropped_;
+      ++written_;
+    }
+    queue_.push_back(observation);
+    ++handedOver_;
+  }
+  changed_.notify_all();
+}
+
+void HistoryStore::Flush() {
+  std::unique_lock lock(mutex_);
+  const std::uint64_t target = handedOver_;
+  changed_.wait(lock, [&] { return written_ >= target || failed_; });
+}
+
+bool HistoryStore::Failed() const {
+  std::lock_guard lock(mutex_);
+  return failed_;
+}
+
+void HistoryStore::WriterLoop() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [&] { return !queue_.empty() || closing_; });
+    if (queue_.empty()) return;  // closing, and nothing left
+    std::vector<Observation> batch;
+    while (!queue_.empty() && batch.size() < kBatchRows) {
+      batch.push_back(std::move(queue_.front()));
+      queue_.pop_front();
+    }
+    lock.unlock();
+    const bool ok = WriteBatch(batch);
+    lock.lock();
+    written_ += batch.size();
+    if (!ok) {
+      failed_ = true;
+      written_ += queue_.size();
+      queue_.clear();
+    }
+    changed_.notify_all();
+    if (!ok) return;
+  }
+}
+
+bool HistoryStore::WriteBatch(const std::vector<Observation>& batch) {
+  sqlite3* db = writer_;
+  // IMMEDIATE: the write lock is taken at once (waiting out another writer
+  // for up to the busy time-out) rather than half way through.
+  bool ok = Exec(db, "BEGIN IMMEDIATE");
+  Statement insert;
+  if (ok) {
+    insert = Prepare(db,
+                     "INSERT INTO observations(time_ms, shop, item, state, price, stock, name) "
+                     "VALUES (?, ?, ?, ?, ?, ?, ?)");
+    ok = insert != nullptr;
+  }
+  for (std::size_t k = 0; ok && k < batch.size(); ++k) {
+    const Observation& o = batch[k];
+    sqlite3_bind_int64(insert.get(), 1, o.timeMs);
+    sqlite3_bind_text(insert.get(), 2, ShopName(o.shop), -1, SQLITE_STATIC);
+    Bind(insert.get(), 3, o.item);
+    Bind(insert.get(), 4, o.state);
+    Bind(insert.get(), 5, o.price);
+    Bind(insert.get(), 6, o.stock);
+    Bind(insert.get(), 7, o.name);
+    ok = sqlite3_step(insert.get()) == SQLITE_DONE;
+    sqlite3_reset(insert.get());
+  }
+  insert.reset();
+  if (ok) ok = Exec(db, "COMMIT");
+  if (ok) return true;
+  const std::string why = Why(db);
+  (void)Exec(db, "ROLLBACK");
+  std::size_t dropped = 0;
+  {
+    std::lock_guard lock(mutex_);
+    dropped = dropped_;
+  }
+  if (onError_) {
+    onError_(why + (dropped > 0 ? " (" + std::to_string(dropped) + " rows dropped before)"
+                                : std::string()));
+  }
+  return false;
+}
+
+std::vector<Observation> HistoryStore::Rows(std::optional<Shop> shop, const std::string& item,
+                                            std::int64_t sinceMs) const {
+  std::vector<Observation> rows;
+  std::string error;
+  Database db = OpenConnection(uri_, error);
+  if (!db) return rows;
+  Statement select = Prepare(
+      db.get(), shop ? "SELECT time_ms, shop, item, state, price, stock, name FROM observations "
+                       "WHERE shop = ? AND item = ? AND time_ms >= ? ORDER BY time_ms, rowid"
+                     : "SELECT time_ms, shop, item, state, price, stock, name FROM observations "
+                       "WHERE time_ms >= ? ORDER BY time_ms, rowid");
+  if (!select) return rows;
+  int next = 1;
+  if (shop) {
+    sqlite3_bind_text(select.get(), next++, ShopName(*shop), -1, SQLITE_STATIC);
+    Bind(select.get(), next++, item);
+  }
+  sqlite3_bind_int64(select.get(), next, sinceMs);
+  while (sqlite3_step(select.get()) == SQLITE_ROW) {
+    Observation o;
+    o.timeMs = sqlite3_column_int64(select.get(), 0);
+    o.shop = Text(select.get(), 1) == "tmall" ? Shop::kTmall : Shop::kJd;
+    o.item = Text(select.get(), 2);
+    o.state = Text(select.get(), 3);
+    o.price = Text(select.get(), 4);
+    o.stock = Text(select.get(), 5);
+    o.name = Text(select.get(), 6);
+    rows.push_back(std::move(o));
+  }
+  return rows;
+}
+
+}  // namespace veltrane
