@@ -10,7 +10,7 @@ VELTRANE_RUNTIME_PACKAGES=(
   qt6-base-dev qt6-multimedia-dev qtkeychain-qt6-dev libsecret-1-0
   libcurl4-openssl-dev ca-certificates
   duktape-dev libtomlplusplus-dev libcli11-dev libpcre2-dev
-  libcpp-httplib-dev libssl-dev libsystemd-dev
+  libcpp-httplib-dev libssl-dev libsystemd-dev libsqlite3-dev
   fonts-wqy-microhei xdg-utils
 )
 VELTRANE_TEST_PACKAGES=(
