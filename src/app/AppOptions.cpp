@@ -110,9 +110,10 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     for (char& c : list.bad)
       if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
     if (!list.bad.empty())
-      return fail(std::string(name) + " " + list.bad + ": not an item id (digits only) or a " +
-                  (shop == Shop::kJd ? "JD" : "Tmall") + " item link");
-    *out = std::move(list.ids);
+      return fail(std::string(name) + " " + list.bad + ": " + ProblemText(list.problem));
+    // The entries as written, as a list box holds them: the run reads their
+    // ids and options.
+    *out = SplitItemIds(**text);
   }
   if (region) {
     o.presets.regionRow = RegionRowFromArgument(*region);

@@ -98,19 +98,40 @@ void RunControl::StopForAlert() {
        done});
 }
 
+namespace {
+
+// Why an entry of a list box is refused, in the log's words.
+std::string ProblemInWords(EntryProblem problem, Shop shop) {
+  switch (problem) {
+    case EntryProblem::kNotAnItem:
+      return SysText(shop == Shop::kJd ? "”既不是商品编号（只能是数字）也不是京东商品链接"
+                                       : "”既不是商品编号（只能是数字）也不是天猫商品链接");
+    case EntryProblem::kBadPrice:
+      return SysText("”的价格上限不对（<= 后面是元，最多两位小数）");
+    case EntryProblem::kBadRegion:
+      return SysText("”的地区不对（@ 后面是省份或 1-31 的行号）");
+    case EntryProblem::kTwice:
+      return SysText("”有重复的选项");
+    case EntryProblem::kNone:
+    case EntryProblem::kUnknownOption:
+      break;
+  }
+  return SysText("”里编号后面只能跟 <=价格 和 @地区");
+}
+
+}  // namespace
+
 bool RunControl::ListsAreItems() {
-  static const std::string kJdList = SysText("京东列表里的“");
-  static const std::string kTmallList = SysText("天猫列表里的“");
-  static const std::string kNeither = SysText("”既不是商品编号（只能是数字）也不是");
-  static const std::string kJdLink = SysText("京东商品链接，没有开始");
-  static const std::string kTmallLink = SysText("天猫商品链接，没有开始");
   for (const Shop shop : {Shop::kJd, Shop::kTmall}) {
     const bool jd = shop == Shop::kJd;
     const ItemList list =
-        ReadItemList(session_.window.EditText(jd ? kJdListBox : kTmallListBox), shop);
+        ReadItemList(Utf8FromGbk(session_.window.EditText(jd ? kJdListBox : kTmallListBox)), shop);
     if (list.bad.empty()) continue;
-    WriteLog(session_, (jd ? kJdList : kTmallList) + LogField(list.bad, 40) + kNeither +
-                           (jd ? kJdLink : kTmallLink));
+    static const std::string kJdList = SysText("京东列表里的“");
+    static const std::string kTmallList = SysText("天猫列表里的“");
+    static const std::string kNotStarted = SysText("，没有开始");
+    WriteLog(session_, (jd ? kJdList : kTmallList) + LogField(GbkFromUtf8(list.bad), 40) +
+                           ProblemInWords(list.problem, shop) + kNotStarted);
     return false;
   }
   return true;

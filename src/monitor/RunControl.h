@@ -101,8 +101,9 @@ class RunControl {
   // hand-outs, no more alerts (when the user stopped), pauses end, requests
   // in flight abandoned (when the user stopped).
   void Halt(bool byUser);
-  // Whether every entry of both lists is an item id or link; the first that
-  // is not is named in the log, and the run does not start.
+  // Whether every entry of both lists is an item id or link with good
+  // options; the first that is not is named in the log with why, and the run
+  // does not start.
   bool ListsAreItems();
   void Start();
   // The pool's stop and the caption back at "开始"; the state must be

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "settings/RegionTable.h"
+
 namespace veltrane {
 namespace {
 
@@ -79,15 +81,99 @@ std::string ItemIdFromLink(std::string_view text, Shop shop) {
   return {};
 }
 
+const char* ProblemText(EntryProblem problem) {
+  switch (problem) {
+    case EntryProblem::kNone:
+      return "";
+    case EntryProblem::kNotAnItem:
+      return "not an item id (digits only) or an item link of the shop";
+    case EntryProblem::kBadPrice:
+      return "<= takes a price in yuan with at most two decimals, up to 100000000";
+    case EntryProblem::kBadRegion:
+      return "@ takes a province (北京 ... 新疆) or a row 1-31";
+    case EntryProblem::kTwice:
+      return "the same option twice";
+    case EntryProblem::kUnknownOption:
+      break;
+  }
+  return "after the id only <=PRICE and @REGION may follow";
+}
+
+std::vector<std::string> ItemList::Ids() const {
+  std::vector<std::string> ids;
+  ids.reserve(items.size());
+  for (const WatchedItem& item : items) ids.push_back(item.id);
+  return ids;
+}
+
+namespace {
+
+// Yuan with at most two decimals ("5999", "5999.5", "0.99") in fen.
+std::optional<std::int64_t> PriceInFen(std::string_view text) {
+  const std::size_t point = text.find('.');
+  const std::string_view whole = text.substr(0, point);
+  const std::string_view fraction =
+      point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+  if (!IsDigits(whole) || whole.size() > 9) return std::nullopt;
+  if (point != std::string_view::npos &&
+      (fraction.empty() || fraction.size() > 2 || !IsDigits(fraction)))
+    return std::nullopt;
+  std::int64_t fen = 0;
+  for (const char c : whole) fen = fen * 10 + (c - '0');
+  fen *= 100;
+  if (!fraction.empty())
+    fen += (fraction[0] - '0') * 10 + (fraction.size() > 1 ? fraction[1] - '0' : 0);
+  if (fen > 100'000'000LL * 100) return std::nullopt;
+  return fen;
+}
+
+// One entry: the id or link, then its options. kNone when it is good.
+EntryProblem ReadEntry(std::string_view entry, Shop shop, WatchedItem& item) {
+  std::vector<std::string_view> words;
+  while (!entry.empty()) {
+    const std::size_t start = entry.find_first_not_of(" \t");
+    if (start == std::string_view::npos) break;
+    entry.remove_prefix(start);
+    const std::size_t end = entry.find_first_of(" \t");
+    words.push_back(entry.substr(0, end));
+    entry.remove_prefix(end == std::string_view::npos ? entry.size() : end);
+  }
+  if (words.empty()) return EntryProblem::kNotAnItem;
+  if (IsDigits(words[0])) {
+    item.id = std::string(words[0]);
+  } else {
+    item.id = ItemIdFromLink(words[0], shop);
+    if (item.id.empty()) return EntryProblem::kNotAnItem;
+  }
+  for (std::size_t k = 1; k < words.size(); ++k) {
+    const std::string_view word = words[k];
+    if (word.starts_with("<=")) {
+      if (item.maxPriceFen) return EntryProblem::kTwice;
+      item.maxPriceFen = PriceInFen(word.substr(2));
+      if (!item.maxPriceFen) return EntryProblem::kBadPrice;
+    } else if (word.starts_with("@")) {
+      if (item.regionRow) return EntryProblem::kTwice;
+      item.regionRow = RegionRowFromArgument(word.substr(1));
+      if (!item.regionRow) return EntryProblem::kBadRegion;
+    } else {
+      return EntryProblem::kUnknownOption;
+    }
+  }
+  return EntryProblem::kNone;
+}
+
+}  // namespace
+
 ItemList ReadItemList(std::string_view text, Shop shop) {
   ItemList list;
-  for (std::string& piece : SplitItemIds(text)) {
-    if (IsDigits(piece)) {
-      list.ids.push_back(std::move(piece));
-    } else if (std::string id = ItemIdFromLink(piece, shop); !id.empty()) {
-      list.ids.push_back(std::move(id));
+  for (std::string& entry : SplitItemIds(text)) {
+    WatchedItem item;
+    const EntryProblem problem = ReadEntry(entry, shop, item);
+    if (problem == EntryProblem::kNone) {
+      list.items.push_back(std::move(item));
     } else if (list.bad.empty()) {
-      list.bad = std::move(piece);
+      list.bad = std::move(entry);
+      list.problem = problem;
     }
   }
   return list;

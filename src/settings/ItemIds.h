@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,12 +28,46 @@ enum class Shop { kJd, kTmall };
 // such link.
 [[nodiscard]] std::string ItemIdFromLink(std::string_view text, Shop shop);
 
-// A list read for a run: SplitItemIds, then each piece an id (digits only)
-// or a pasted link of the shop, which becomes its id. `bad` is the first
-// piece that is neither (as written), empty when every piece is one.
+// What is wrong with an entry of a list.
+enum class EntryProblem {
+  kNone,
+  kNotAnItem,      // neither digits nor an item link of the shop
+  kBadPrice,       // "<=" not followed by yuan with at most two decimals
+  kBadRegion,      // "@" not followed by a province or a row 1-31
+  kTwice,          // the same option twice
+  kUnknownOption,  // a word after the id that is no option
+};
+
+// Why, in a few English words ("not an item id (digits only) or an item
+// link", ...), for messages of the command line and the settings file.
+[[nodiscard]] const char* ProblemText(EntryProblem problem);
+
+// One entry of a list: the item, and what the user asked of it.
+struct WatchedItem {
+  std::string id;
+  // "<=PRICE": alert only when the price is known and at most this, in fen
+  // (hundredths of a yuan).
+  std::optional<std::int64_t> maxPriceFen;
+  // "@REGION": the 0-based region row this item is checked for instead of
+  // the run's.
+  std::optional<int> regionRow;
+
+  bool operator==(const WatchedItem&) const = default;
+};
+
+// A list read for a run: SplitItemIds, then each entry an id (digits only)
+// or a pasted link of the shop (which becomes its id), followed by options
+// separated by spaces: "<=PRICE" (yuan, up to two decimals, at most
+// 100000000) and "@REGION" (as RegionRowFromArgument takes it), each at
+// most once. Example: "100012043978 <=5999 @上海". Texts are UTF-8. `bad`
+// is the first entry that is wrong (as written) and `problem` why; the
+// entries before it and after it are still read.
 struct ItemList {
-  std::vector<std::string> ids;
+  std::vector<WatchedItem> items;
   std::string bad;
+  EntryProblem problem = EntryProblem::kNone;
+
+  [[nodiscard]] std::vector<std::string> Ids() const;
 };
 [[nodiscard]] ItemList ReadItemList(std::string_view text, Shop shop);
 

@@ -122,14 +122,16 @@ std::string OneLineExcerpt(const std::string& text) {
   return out;
 }
 
-// The ids of a [watch] list: one text of ids and links, or an array of
-// texts and numbers. `bad` receives the first entry that is no item.
+// The entries of a [watch] list: one text of them, or an array of texts and
+// numbers. `bad` receives the first entry that is wrong, and why.
 std::optional<std::vector<std::string>> IdList(const toml::node& node, Shop shop,
                                                std::string& bad) {
+  // The entries as written, as a list box holds them, each checked.
   auto read = [&](const std::string& text, std::vector<std::string>& ids) {
-    ItemList list = ReadItemList(text, shop);
-    if (bad.empty()) bad = list.bad;
-    for (std::string& id : list.ids) ids.push_back(std::move(id));
+    const ItemList list = ReadItemList(text, shop);
+    if (bad.empty() && !list.bad.empty())
+      bad = "\"" + OneLineExcerpt(list.bad) + "\": " + ProblemText(list.problem);
+    for (std::string& entry : SplitItemIds(text)) ids.push_back(std::move(entry));
   };
   std::vector<std::string> ids;
   if (const auto* text = node.as_string()) {
@@ -160,8 +162,7 @@ std::optional<std::string> ReadWatchValue(const ControlField& field, const toml:
         auto ids = IdList(value, f.shop, bad);
         if (!ids) return "a list of item ids ([\"100012043978\", ...])";
         // The entry is the user's own text: quoted on one line, cut short.
-        if (!bad.empty())
-          return "item ids (digits) or item links; \"" + OneLineExcerpt(bad) + "\" is neither";
+        if (!bad.empty()) return "item ids or item links, each with its options; " + bad;
         out.*f.member = std::move(*ids);
         return std::nullopt;
       },

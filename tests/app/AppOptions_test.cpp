@@ -5,6 +5,8 @@
 #include <fstream>
 #include <vector>
 
+#include "settings/ItemIds.h"
+
 namespace veltrane {
 namespace {
 
@@ -127,12 +129,25 @@ TEST(AppOptions, BadValuesGiveAClearMessageAndExitCode2) {
   }
 }
 
-TEST(AppOptions, PastedItemLinksBecomeTheirIds) {
-  const auto parsed = Parse({"--jd", "https://item.jd.com/100012043978.html,5089253", "--tmall",
-                             "https://detail.tmall.com/item.htm?spm=a&id=553350127780"});
+// The lists keep the entries as written, as a list box shows them; a run
+// reads a pasted link as its item's id.
+TEST(AppOptions, PastedItemLinksAndOptionsAreTakenAsWritten) {
+  const auto parsed = Parse({"--jd", "https://item.jd.com/100012043978.html <=5999,5089253 @上海",
+                             "--tmall", "https://detail.tmall.com/item.htm?spm=a&id=553350127780"});
   ASSERT_TRUE(parsed.run) << parsed.message;
-  EXPECT_EQ(parsed.options.presets.jdItems, (std::vector<std::string>{"100012043978", "5089253"}));
-  EXPECT_EQ(parsed.options.presets.tmallItems, std::vector<std::string>{"553350127780"});
+  const std::vector<std::string> jd = {"https://item.jd.com/100012043978.html <=5999",
+                                       "5089253 @上海"};
+  EXPECT_EQ(parsed.options.presets.jdItems, jd);
+  std::string box;
+  for (const std::string& entry : jd) box += entry + "\n";
+  EXPECT_EQ(ReadItemList(box, Shop::kJd).Ids(),
+            (std::vector<std::string>{"100012043978", "5089253"}));
+  EXPECT_EQ(parsed.options.presets.tmallItems,
+            std::vector<std::string>{"https://detail.tmall.com/item.htm?spm=a&id=553350127780"});
+  const auto badOption = Parse({"--jd", "1 <=cheap"});
+  EXPECT_EQ(badOption.exitCode, 2);
+  EXPECT_NE(badOption.message.find("--jd 1 <=cheap: <= takes a price"), std::string::npos)
+      << badOption.message;
 }
 
 TEST(AppOptions, VersionIsPrintedAndEndsWell) {

@@ -229,7 +229,7 @@ TEST_F(ProgramRun, BadSettingsAndOptionsEndWithExitCode2) {
   ChildProcess letters({VELTRANE_BINARY, "--headless", "--settings", badWatch}, Env());
   EXPECT_EQ(letters.Wait(std::chrono::seconds(10)), 2);
   EXPECT_TRUE(Has(letters.Output(), "line 2")) << letters.Output();
-  EXPECT_TRUE(Has(letters.Output(), "\"abc\" is neither")) << letters.Output();
+  EXPECT_TRUE(Has(letters.Output(), "\"abc\": not an item id")) << letters.Output();
 }
 
 // Every shop answer and the promotion lookup trickle in, one byte a second.
@@ -252,7 +252,9 @@ TEST_F(ProgramRun, TricklingShopsHoldNeitherTheRunNorTheEnd) {
                         "--tmall", "", "--threads", "2"},
                        Env());
   ASSERT_TRUE(program.Started());
-  for (int i = 0; i < 500 && shop.RequestsTo("/stock").size() < 2; ++i)
+  // The lookup runs beside the run: either may reach the shop first.
+  for (int i = 0;
+       i < 500 && (shop.RequestsTo("/stock").size() < 2 || shop.RequestsTo("/promo").empty()); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_EQ(shop.RequestsTo("/stock").size(), 2u)
       << "both items are checked while the lookup trickles";

@@ -82,11 +82,61 @@ TEST(ItemIdFromLink, TakesTheIdOfEveryFormOfItemLink) {
 TEST(ReadItemList, IdsAndLinksAreItemsAndAnythingElseIsNamed) {
   const ItemList good =
       ReadItemList("100012043978\r\nhttps://item.jd.com/5089253.html, 42", Shop::kJd);
-  EXPECT_EQ(good.ids, (std::vector<std::string>{"100012043978", "5089253", "42"}));
+  EXPECT_EQ(good.Ids(), (std::vector<std::string>{"100012043978", "5089253", "42"}));
   EXPECT_TRUE(good.bad.empty());
   const ItemList bad = ReadItemList("1\nabc\n2\nx y", Shop::kTmall);
-  EXPECT_EQ(bad.ids, (std::vector<std::string>{"1", "2"}));
+  EXPECT_EQ(bad.Ids(), (std::vector<std::string>{"1", "2"}));
   EXPECT_EQ(bad.bad, "abc") << "the first entry that is no item";
+  EXPECT_EQ(bad.problem, EntryProblem::kNotAnItem);
+}
+
+// Each entry as a user may write it, and what it reads as: its item, or the
+// problem that refuses it.
+struct EntryCase {
+  const char* entry;
+  EntryProblem problem;
+  WatchedItem item;
+};
+
+TEST(ReadItemList, OptionsFollowTheIdOrAreRefusedWithTheReason) {
+  using P = EntryProblem;
+  const std::vector<EntryCase> cases = {
+      {"100012043978", P::kNone, {"100012043978", std::nullopt, std::nullopt}},
+      {"100012043978 <=5999 @上海", P::kNone, {"100012043978", 599900, 1}},
+      {"100012043978   @2\t<=0.99", P::kNone, {"100012043978", 99, 1}},
+      {"100012043978 <=5999.5", P::kNone, {"100012043978", 599950, std::nullopt}},
+      {"100012043978 <=0", P::kNone, {"100012043978", 0, std::nullopt}},
+      {"100012043978 <=100000000", P::kNone, {"100012043978", 10'000'000'000, std::nullopt}},
+      {"https://item.jd.com/42.html <=10 @黑龙江省", P::kNone, {"42", 1000, 7}},
+      {"100012043978 <=59.999", P::kBadPrice, {}},
+      {"100012043978 <=", P::kBadPrice, {}},
+      {"100012043978 <=-1", P::kBadPrice, {}},
+      {"100012043978 <=1e3", P::kBadPrice, {}},
+      {"100012043978 <=5.", P::kBadPrice, {}},
+      {"100012043978 <=100000000.01", P::kBadPrice, {}},
+      {"100012043978 <=99999999999999999999", P::kBadPrice, {}},
+      {"100012043978 @火星", P::kBadRegion, {}},
+      {"100012043978 @32", P::kBadRegion, {}},
+      {"100012043978 @", P::kBadRegion, {}},
+      {"100012043978 <=1 <=2", P::kTwice, {}},
+      {"100012043978 @1 @上海", P::kTwice, {}},
+      {"100012043978 cheap", P::kUnknownOption, {}},
+      {"100012043978 < =5", P::kUnknownOption, {}},
+      {"<=5 100012043978", P::kNotAnItem, {}},
+  };
+  for (const EntryCase& c : cases) {
+    SCOPED_TRACE(c.entry);
+    const ItemList list = ReadItemList(c.entry, Shop::kJd);
+    EXPECT_EQ(list.problem, c.problem);
+    if (c.problem == P::kNone) {
+      ASSERT_EQ(list.items.size(), 1u);
+      EXPECT_EQ(list.items[0], c.item);
+    } else {
+      EXPECT_EQ(list.bad, c.entry);
+      EXPECT_TRUE(list.items.empty());
+      EXPECT_STRNE(ProblemText(c.problem), "");
+    }
+  }
 }
 
 }  // namespace
