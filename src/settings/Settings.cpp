@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string_view>
 
+#include "settings/NearestName.h"
+#include "settings/OneLine.h"
 #include "settings/SettingsTables.h"
 #include "settings/TooDeepTomlLine.h"
 #include "settings/WebAddress.h"
@@ -106,7 +108,10 @@ bool Apply(const std::string& path, const toml::table& table, Settings& out, std
     for (const TextKey& k : kTextKeys)
       if (name == k.name) known = &k;
     if (known == nullptr) {
-      error = where + ": unknown key \"" + name + "\"";
+      std::vector<std::string_view> names = {"push", "watch", "AlertPolicy", "AlertRemindMinutes"};
+      for (const TextKey& k : kTextKeys) names.push_back(k.name);
+      for (const NumberKey& k : kNumberKeys) names.push_back(k.name);
+      error = where + ": unknown key \"" + OneLine(name) + "\"" + DidYouMean(name, names);
       return false;
     }
     if (!node.is_string()) {

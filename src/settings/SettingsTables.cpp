@@ -1,11 +1,14 @@
 #include "settings/SettingsTables.h"
 
 #include <array>
+#include <cctype>
 #include <optional>
 #include <string_view>
 
 #include "settings/ControlField.h"
 #include "settings/ItemIds.h"
+#include "settings/NearestName.h"
+#include "settings/OneLine.h"
 #include "settings/RegionTable.h"
 #include "settings/TomlNumber.h"
 #include "settings/WebAddress.h"
@@ -55,8 +58,9 @@ bool ReadChannel(const std::string& path, const toml::table& table, PushChannel&
   for (const KindName& k : kKinds)
     if (kindName == k.name) kind = &k;
   if (kind == nullptr) {
-    error = SettingsWhere(path, kindNode->source()) + ": unknown push channel kind \"" + kindName +
-            "\"";
+    error = SettingsWhere(path, kindNode->source()) + ": unknown push channel kind \"" +
+            OneLine(kindName) + "\"" +
+            DidYouMean(kindName, {"dingtalk", "feishu", "bark", "ntfy", "telegram", "webhook"});
     return false;
   }
   channel.kind = kind->kind;
@@ -65,7 +69,8 @@ bool ReadChannel(const std::string& path, const toml::table& table, PushChannel&
     if (name == "Kind") continue;
     const std::string where = SettingsWhere(path, key.source());
     if (name != "Url" && name != "Secret" && name != "Token" && name != "ChatId") {
-      error = where + ": unknown key \"" + name + "\" in a [[push]] table";
+      error = where + ": unknown key \"" + OneLine(name) + "\" in a [[push]] table" +
+              DidYouMean(name, {"Kind", "Url", "Secret", "Token", "ChatId"});
       return false;
     }
     if (!KindTakes(channel.kind, name)) {
@@ -109,17 +114,10 @@ bool ReadChannel(const std::string& path, const toml::table& table, PushChannel&
   return true;
 }
 
-// At most 40 bytes of `text` (UTF-8, cut between characters), control
-// characters as spaces, so that an entry quoted in a message stays on its
-// line.
-std::string OneLineExcerpt(const std::string& text) {
-  std::size_t end = std::min<std::size_t>(text.size(), 40);
-  while (end > 0 && end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-    --end;
-  std::string out = text.substr(0, end);
-  for (char& c : out)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
-  return out;
+bool LooksLikeAPushKey(std::string_view name) {
+  std::string lower(name);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower.find("key") != std::string::npos;
 }
 
 // The entries of a [watch] list: one text of them, or an array of texts and
@@ -130,7 +128,7 @@ std::optional<std::vector<std::string>> IdList(const toml::node& node, Shop shop
   auto read = [&](const std::string& text, std::vector<std::string>& ids) {
     const ItemList list = ReadItemList(text, shop);
     if (bad.empty() && !list.bad.empty())
-      bad = "\"" + OneLineExcerpt(list.bad) + "\": " + ProblemText(list.problem);
+      bad = "\"" + OneLine(list.bad) + "\": " + ProblemText(list.problem);
     for (std::string& entry : SplitItemIds(text)) ids.push_back(std::move(entry));
   };
   std::vector<std::string> ids;
@@ -223,8 +221,15 @@ bool ReadWatchTable(const std::string& path, const toml::node& node, ControlValu
     const std::string name(key.str());
     const ControlField* field = FieldWithWatchKey(name);
     if (field == nullptr) {
-      error = SettingsWhere(path, key.source()) + ": unknown key \"" + name +
-              "\" in [watch] (the push key is given with --sckey-file)";
+      std::vector<std::string_view> known;
+      for (const ControlField& f : kControlFields)
+        if (f.watchKey != nullptr) known.push_back(f.watchKey);
+      error = SettingsWhere(path, key.source()) + ": unknown key \"" + OneLine(name) +
+              "\" in [watch]" + DidYouMean(name, known);
+      // The push key once sat beside the lists; it now lives in a file of
+      // its own so that the settings file can be shared.
+      if (error.back() == ']' && LooksLikeAPushKey(name))
+        error += " (the push key is given with --sckey-file)";
       return false;
     }
     if (const std::optional<std::string> expected = ReadWatchValue(*field, value, out)) {

@@ -63,7 +63,7 @@ TEST_F(SettingsFile, BadFilesAreErrorsNamingFileAndLine) {
   };
   const std::vector<Case> cases = {
       {"misspelt host", "JdItemHost = \"http://a\"\nJdStokHost = \"http://127.0.0.1\"\n",
-       "line 2: unknown key \"JdStokHost\""},
+       "line 2: unknown key \"JdStokHost\" (did you mean `JdStockHost`?)"},
       {"not a text", "JdItemHost = 5\n", "line 1: JdItemHost must be a quoted text"},
       {"not an address", "PushServiceHost = \"file:///etc/passwd\"\n",
        "line 1: PushServiceHost must start with http:// or https://"},
