@@ -44,12 +44,13 @@ struct NumberKey {
   std::int64_t most;
 };
 
-constexpr std::array<NumberKey, 5> kNumberKeys = {{
+constexpr std::array<NumberKey, 6> kNumberKeys = {{
     {"MaxBodyBytes", &Settings::maxBodyBytes, "bytes", std::int64_t{1} << 40},
     {"ItemPageMaxBytes", &Settings::itemPageMaxBytes, "bytes", std::int64_t{1} << 40},
     {"JsonAnswerMaxBytes", &Settings::jsonAnswerMaxBytes, "bytes", std::int64_t{1} << 40},
     {"PushAnswerMaxBytes", &Settings::pushAnswerMaxBytes, "bytes", std::int64_t{1} << 40},
     {"RequestDeadlineSeconds", &Settings::requestDeadlineSeconds, "seconds", 86400},
+    {"HistoryDays", &Settings::historyDays, "days", 36500},
 }};
 
 // Longer than any key of the file.
@@ -82,6 +83,27 @@ bool Apply(const std::string& path, const toml::table& table, Settings& out, std
       out.alertPolicy = *policy;
       continue;
     }
+    if (name == "pacing") {
+      if (!ReadPacingTable(path, node, out.pacing, error)) return false;
+      continue;
+    }
+    if (name == "History") {
+      if (!node.is_boolean()) {
+        error = where + ": History must be true or false";
+        return false;
+      }
+      out.history = *node.value<bool>();
+      continue;
+    }
+    if (name == "ItemPageRefreshSeconds") {
+      auto value = node.value<std::int64_t>();
+      if (!node.is_integer() || !value || *value < 0 || *value > 86400) {
+        error = where + ": ItemPageRefreshSeconds must be a whole number of seconds from 0 to 86400";
+        return false;
+      }
+      out.itemPageRefreshSeconds = *value;
+      continue;
+    }
     if (name == "AlertRemindMinutes") {
       auto value = node.value<std::int64_t>();
       if (!node.is_integer() || !value || *value < 0 || *value > 525'600) {
@@ -108,7 +130,9 @@ bool Apply(const std::string& path, const toml::table& table, Settings& out, std
     for (const TextKey& k : kTextKeys)
       if (name == k.name) known = &k;
     if (known == nullptr) {
-      std::vector<std::string_view> names = {"push", "watch", "AlertPolicy", "AlertRemindMinutes"};
+      std::vector<std::string_view> names = {"push",    "watch",      "pacing",
+                                             "History", "AlertPolicy", "AlertRemindMinutes",
+                                             "ItemPageRefreshSeconds"};
       for (const TextKey& k : kTextKeys) names.push_back(k.name);
       for (const NumberKey& k : kNumberKeys) names.push_back(k.name);
       error = where + ": unknown key \"" + OneLine(name) + "\"" + DidYouMean(name, names);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "settings/ControlValues.h"
+#include "settings/PacingSettings.h"
 
 namespace veltrane {
 
@@ -69,6 +70,15 @@ struct Settings {
   // minutes; 0: never.
   std::int64_t alertRemindMinutes = 0;
   std::vector<PushChannel> pushChannels;
+  // The history file is written unless this is false (or --no-history);
+  // rows older than historyDays go at start.
+  bool history = true;
+  std::int64_t historyDays = 180;
+  // A JD item's page and seller are asked again after this many seconds;
+  // in between a check asks the stock service alone. 0: every check asks
+  // all three services.
+  std::int64_t itemPageRefreshSeconds = 600;
+  PacingSettings pacing;
   // The [watch] table: what a headless run watches when the command line
   // does not say (texts UTF-8; the push key never comes from here).
   ControlValues watch;

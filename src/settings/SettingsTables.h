@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "settings/ControlValues.h"
+#include "settings/PacingSettings.h"
 #include "settings/Settings.h"
 
 namespace veltrane {
@@ -21,6 +22,10 @@ namespace veltrane {
 // "watch": what a headless run watches.
 [[nodiscard]] bool ReadWatchTable(const std::string& path, const toml::node& node,
                                   ControlValues& out, std::string& error);
+
+// "pacing": how hard each shop is asked.
+[[nodiscard]] bool ReadPacingTable(const std::string& path, const toml::node& node,
+                                   PacingSettings& out, std::string& error);
 
 // "settings file PATH, line N".
 [[nodiscard]] std::string SettingsWhere(const std::string& path, const toml::source_region& source);

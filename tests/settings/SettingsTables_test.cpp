@@ -81,6 +81,53 @@ Url = "https://ntfy.sh/veltrane"
   EXPECT_TRUE(s.pushChannels[2].token.empty());
 }
 
+TEST_F(SettingsTables, PacingAndHistoryAreRead) {
+  Settings s;
+  std::string error;
+  ASSERT_TRUE(LoadSettingsFile(Write(R"(History = false
+HistoryDays = 30
+ItemPageRefreshSeconds = 0
+
+[pacing]
+PauseJitterPercent = 20
+
+[pacing.jd]
+MaxRequestsPerSecond = 2.5
+Proxies = ["http://user:pa%40ss@127.0.0.1:3128", "socks5h://10.0.0.1:1080/"]
+
+[pacing.tmall]
+MaxRequestsPerSecond = 1
+)"),
+                               s, error))
+      << error;
+  EXPECT_FALSE(s.history);
+  EXPECT_EQ(s.historyDays, 30);
+  EXPECT_EQ(s.itemPageRefreshSeconds, 0);
+  EXPECT_EQ(s.pacing.pauseJitterPercent, 20);
+  EXPECT_DOUBLE_EQ(s.pacing.jd.maxRequestsPerSecond, 2.5);
+  EXPECT_EQ(s.pacing.jd.proxies, (std::vector<std::string>{"http://user:pa%40ss@127.0.0.1:3128",
+                                                           "socks5h://10.0.0.1:1080/"}));
+  EXPECT_DOUBLE_EQ(s.pacing.tmall.maxRequestsPerSecond, 1);
+  EXPECT_TRUE(s.pacing.tmall.proxies.empty());
+}
+
+// A proxy is refused by its place in the list, never quoted: it may carry a
+// password.
+TEST_F(SettingsTables, ABadProxyIsRefusedWithoutItsLogin) {
+  for (const char* proxy : {"ftp://u:secretword@h:21", "http://u:secretword@", "secretword:80",
+                            "http://u:secretword@h:80/path", "http://h:80\\r\\nX: secretword",
+                            "http://u:secretword@:8080", "socks4://u:secretword@h:1080"}) {
+    SCOPED_TRACE(proxy);
+    Settings s;
+    std::string error;
+    EXPECT_FALSE(LoadSettingsFile(
+        Write(std::string("[pacing.jd]\nProxies = [\"http://ok:1\", \"") + proxy + "\"]\n"), s,
+        error));
+    EXPECT_NE(error.find("line 2: proxy 2 of Proxies must be"), std::string::npos) << error;
+    EXPECT_EQ(error.find("secretword"), std::string::npos) << error;
+  }
+}
+
 TEST_F(SettingsTables, WithoutThemTodaysBehaviourHolds) {
   Settings s;
   std::string error;
@@ -123,6 +170,19 @@ TEST_F(SettingsTables, BadInputNamesFileAndLine) {
        "line 3: unknown key \"Theads\" in [watch] (did you mean `Threads`?)"},
       {"misspelt channel kind", "[[push]]\nKind = \"telegarm\"\n",
        "unknown push channel kind \"telegarm\" (did you mean `telegram`?)"},
+      {"history not a flag", "History = \"no\"\n", "line 1: History must be true or false"},
+      {"history days 0", "HistoryDays = 0\n", "line 1: HistoryDays"},
+      {"refresh below 0", "ItemPageRefreshSeconds = -1\n", "line 1: ItemPageRefreshSeconds"},
+      {"pacing rate below 0", "[pacing.jd]\nMaxRequestsPerSecond = -1\n",
+       "line 2: MaxRequestsPerSecond must be a number from 0"},
+      {"pacing rate not a number", "[pacing.tmall]\nMaxRequestsPerSecond = nan\n",
+       "line 2: MaxRequestsPerSecond"},
+      {"pacing shop unknown", "[pacing.taobao]\nMaxRequestsPerSecond = 1\n",
+       "unknown key \"taobao\" in [pacing]"},
+      {"pacing key misspelt", "[pacing.jd]\nMaxRequestPerSecond = 1\n",
+       "(did you mean `MaxRequestsPerSecond`?)"},
+      {"jitter over 100", "[pacing]\nPauseJitterPercent = 101\n", "line 2: PauseJitterPercent"},
+      {"proxies not a list", "[pacing.jd]\nProxies = \"http://h:1\"\n", "line 2: Proxies must be a list"},
       {"watch region unknown", "[watch]\nRegion = \"火星\"\n", "line 2: Region"},
       {"watch region row 32", "[watch]\nRegion = 32\n", "line 2: Region"},
       {"watch threads 0", "[watch]\nThreads = 0\n", "line 2: Threads"},
