@@ -1,48 +1,16 @@
 #include "history/HistoryStore.h"
 
 #include <fcntl.h>
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 
+#include "history/SqliteHandles.h"
+
 namespace veltrane {
 namespace {
-
-struct DatabaseCloser {
-  void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
-struct StatementFinalizer {
-  void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
-};
-using Database = std::unique_ptr<sqlite3, DatabaseCloser>;
-using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
-
-// The library's own words for what went wrong: never a value of a row.
-std::string Why(sqlite3* db) { return db != nullptr ? sqlite3_errmsg(db) : "out of memory"; }
-
-bool Exec(sqlite3* db, const char* sql) {
-  return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
-}
-
-Statement Prepare(sqlite3* db, const char* sql) {
-  sqlite3_stmt* statement = nullptr;
-  if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK) return nullptr;
-  return Statement(statement);
-}
-
-std::string Text(sqlite3_stmt* statement, int column) {
-  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-  return text != nullptr
-             ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)))
-             : std::string();
-}
-
-void Bind(sqlite3_stmt* statement, int index, const std::string& text) {
-  sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-}
 
 // A history only in memory has a name of its own, so that the store's
 // reading connections find it and two stores never share one.
@@ -211,11 +179,11 @@ bool HistoryStore::WriteBatch(const std::vector<Observation>& batch) {
     const Observation& o = batch[k];
     sqlite3_bind_int64(insert.get(), 1, o.timeMs);
     sqlite3_bind_text(insert.get(), 2, ShopName(o.shop), -1, SQLITE_STATIC);
-    Bind(insert.get(), 3, o.item);
-    Bind(insert.get(), 4, o.state);
-    Bind(insert.get(), 5, o.price);
-    Bind(insert.get(), 6, o.stock);
-    Bind(insert.get(), 7, o.name);
+    BindText(insert.get(), 3, o.item);
+    BindText(insert.get(), 4, o.state);
+    BindText(insert.get(), 5, o.price);
+    BindText(insert.get(), 6, o.stock);
+    BindText(insert.get(), 7, o.name);
     ok = sqlite3_step(insert.get()) == SQLITE_DONE;
     sqlite3_reset(insert.get());
   }
@@ -251,19 +219,11 @@ std::vector<Observation> HistoryStore::Rows(std::optional<Shop> shop, const std:
   int next = 1;
   if (shop) {
     sqlite3_bind_text(select.get(), next++, ShopName(*shop), -1, SQLITE_STATIC);
-    Bind(select.get(), next++, item);
+    BindText(select.get(), next++, item);
   }
   sqlite3_bind_int64(select.get(), next, sinceMs);
   while (sqlite3_step(select.get()) == SQLITE_ROW) {
-    Observation o;
-    o.timeMs = sqlite3_column_int64(select.get(), 0);
-    o.shop = Text(select.get(), 1) == "tmall" ? Shop::kTmall : Shop::kJd;
-    o.item = Text(select.get(), 2);
-    o.state = Text(select.get(), 3);
-    o.price = Text(select.get(), 4);
-    o.stock = Text(select.get(), 5);
-    o.name = Text(select.get(), 6);
-    rows.push_back(std::move(o));
+    rows.push_back(ObservationFromRow(select.get()));
   }
   return rows;
 }

@@ -235,7 +235,8 @@ TEST_F(PushLimit, PushesOfAnItemAreAMinuteApartAndSayHowManyWereHeld) {
   EXPECT_EQ(HookPosts().size(), 1u);
 
   SetClockForTesting(clock + std::chrono::minutes(1));
-  for (int i = 0; i < 2000 && shop.PushPosts().size() < 2; ++i)
+  // The service and the channel are sent apart: wait for both before the stop.
+  for (int i = 0; i < 2000 && (shop.PushPosts().size() < 2 || HookPosts().size() < 2); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ClickToStop();
   const auto posts = shop.PushPosts();
