@@ -5,10 +5,10 @@
 # so the folder of an include is the part before its first "/".
 
 # The project folders an include can name, and the library each one is. From
-# the top: app; platform and probes; monitor; settings; http and json; text;
-# concurrency (tools/: shopsim over text, testing over nothing).
-set(VELTRANE_LAYER_FOLDERS concurrency text json http settings monitor probes platform app shopsim
-                           testing)
+# the top: app; platform and probes; monitor; push; settings; http and json;
+# text; concurrency (tools/: shopsim over text, testing over nothing).
+set(VELTRANE_LAYER_FOLDERS concurrency text json http settings push monitor probes platform app
+                           shopsim testing)
 
 # Every folder of src/ and tools/: an include of one that the list above
 # does not name would escape the check below, so it fails the configuration

@@ -1,18 +1,15 @@
 #include "probes/AlertActions.h"
 
-#include "http/UrlEncoding.h"
-#include "http/WebRequest.h"
-#include "json/JsonDocument.h"
 #include "monitor/EventLog.h"
 #include "monitor/MonitorRun.h"
 #include "monitor/MonitorSession.h"
 #include "monitor/WindowHandlers.h"
 #include "probes/AlertSound.h"
-#include "text/LogField.h"
 #include "probes/PushChannels.h"
-#include "probes/ServiceFailure.h"
+#include "push/PushMessage.h"
+#include "push/PushSending.h"
 #include "text/Encoding.h"
-#include "text/ResponseDecoding.h"
+#include "text/LogField.h"
 #include "text/TimeUtilities.h"
 
 namespace veltrane {
@@ -64,43 +61,12 @@ void PlayAlertSound(MonitorSession& session) { session.window.PlayWav(AlertSound
 
 void SendPushMessage(MonitorSession& session, const std::string& key, const std::string& pushTitle,
                      const std::string& link, const std::string& note) {
-  static const std::string kLinkCaption = SysText("购买链接：");
-  const std::string url =
-      session.settings.pushServiceHost + "/" + PercentEncode(Utf8FromGbk(key)) + ".send";
-  // The title is the shop's: fitted as in the log, so that it can neither
-  // break nor reorder the lines of the message on the phone.
-  const std::string body = "text=" + FormEncode(Utf8FromGbk(LogField(pushTitle))) +
-                           "&desp=" + FormEncode(Utf8FromGbk(kLinkCaption + link + note));
-  RequestOutcome outcome;
-  // No redirect is followed: the address and the Referer carry the key, and
-  // a redirect would hand both (and, for 307, the message) to another host.
-  const std::string answer = WebRequest(
-      url, {.method = 1,
-            .bodyText = body,
-            .noRedirect = true,
-            .outcome = &outcome,
-            .cancel = &session.run.Cancel(),
-            .maxBodyBytes = static_cast<std::size_t>(session.settings.pushAnswerMaxBytes),
-            .transport = &session.transport});
-  std::string reason;
-  if (!outcome.Succeeded()) {
-    reason = FailureReason(outcome);
-  } else {
-    // The service answers {"code":0,...} when it took the message; anything
-    // else in "code" is its refusal. An answer without one is taken as sent.
-    JsonDocument document;
-    // Only a number is quoted: it is the one part of the answer that cannot
-    // carry text into the log.
-    const int type = document.Parse(Utf8ToGbk(answer)) ? document.GetType("code") : kJsonMissing;
-    if (type == kJsonInteger || type == kJsonDouble) {
-      const std::string code = document.GetText("code");
-      if (code != "0") reason = SysText("返回代码 ") + code;
-    }
-  }
-  if (!reason.empty()) {
-    static const std::string kPushFailed = SysText("微信推送失败（");
-    WriteLog(session, kPushFailed + reason + SysText("）"));
-  }
+  const std::string reason = SendServicePush(
+      session.settings.pushServiceHost, key, AlertPushMessage(pushTitle, link, note),
+      {.transport = &session.transport,
+       .cancel = &session.run.Cancel(),
+       .maxAnswerBytes = static_cast<std::size_t>(session.settings.pushAnswerMaxBytes)});
+  if (!reason.empty()) WriteLog(session, PushFailureLine(ServiceName(), reason));
 }
 
 }  // namespace veltrane

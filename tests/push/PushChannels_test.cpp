@@ -3,8 +3,6 @@
 // and that a shop's title can break neither the JSON nor a header. Every
 // request goes to the shop simulator's /hook/ endpoints on 127.0.0.1.
 
-#include "probes/PushChannels.h"
-
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -13,10 +11,11 @@
 #include <utility>
 #include <vector>
 
-#include "../monitor/MonitorFixture.h"
-#include "probes/HmacSignature.h"
-#include "probes/JsonStringLiteral.h"
+#include "push/HmacSignature.h"
+#include "push/JsonStringLiteral.h"
+#include "push/PushSending.h"
 #include "shopsim/ShopSimulator.h"
+#include "text/Encoding.h"
 #include "text/TimeUtilities.h"
 
 namespace veltrane {
@@ -57,18 +56,6 @@ PushChannel Channel(Kind kind, std::string url, std::string secret = {}, std::st
   return channel;
 }
 
-// A headless window with a session whose settings hold `channels`.
-struct ChannelSession : testing::MonitorFixture {
-  explicit ChannelSession(std::vector<PushChannel> channels)
-      : MonitorFixture(SettingsWith(std::move(channels))) {}
-  void TestBody() override {}
-  static Settings SettingsWith(std::vector<PushChannel> channels) {
-    Settings settings;
-    settings.pushChannels = std::move(channels);
-    return settings;
-  }
-};
-
 class PushChannelsTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -80,13 +67,23 @@ class PushChannelsTest : public ::testing::Test {
   [[nodiscard]] std::string At(const std::string& path) const { return shop.BaseUrl() + path; }
 
   // Sends one alert (texts UTF-8, handed over as system text) through
-  // `channels` and returns the log lines it wrote.
+  // `channels`, with the limits of a session's default settings, and
+  // returns the log lines it wrote (UTF-8).
   std::vector<std::string> Send(std::vector<PushChannel> channels,
                                 const std::string& title = kTitle, const std::string& link = kLink,
                                 const std::string& note = kNote) {
-    ChannelSession session(std::move(channels));
-    SendToPushChannels(session.Session(), SysText(title), SysText(link), SysText(note));
-    return session.LogMessages();
+    const Settings defaults;
+    TransportSettings transport;
+    transport.SetMaxBodyBytes(static_cast<std::size_t>(defaults.maxBodyBytes));
+    transport.SetRequestDeadlineSeconds(static_cast<int>(defaults.requestDeadlineSeconds));
+    CancelToken cancel;
+    std::vector<std::string> log;
+    SendToChannels(channels, AlertPushMessage(SysText(title), SysText(link), SysText(note)),
+                   {.transport = &transport,
+                    .cancel = &cancel,
+                    .maxAnswerBytes = static_cast<std::size_t>(defaults.pushAnswerMaxBytes)},
+                   [&log](const std::string& line) { log.push_back(Utf8FromGbk(line)); });
+    return log;
   }
 
   [[nodiscard]] std::vector<RecordedRequest> Hooks() const { return shop.RequestsTo("/hook/"); }
