@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "settings/SettingsTables.h"
+#include "settings/TomlSyntaxError.h"
 #include "settings/TooDeepTomlLine.h"
 #include "settings/WebAddress.h"
 #include "settings/XdgFolder.h"
@@ -143,6 +144,8 @@ bool LoadSettingsText(std::string_view text, const std::string& path, Settings& 
     return false;
   }
   // The TOML library reports syntax errors by throwing; nothing may escape.
+  // Its descriptions quote the text they stumbled on, which is as often as
+  // not a secret written without quotes: only the place is passed on.
   try {
     toml::table table = toml::parse(text, path);
     Settings updated = settings;
@@ -150,11 +153,10 @@ bool LoadSettingsText(std::string_view text, const std::string& path, Settings& 
     settings = std::move(updated);
     return true;
   } catch (const toml::parse_error& e) {
-    const auto& source = e.source();
-    error = (source.begin.line > 0 ? SettingsWhere(path, source) : "settings file " + path) + ": " +
-            std::string(e.description());
-  } catch (const std::exception& e) {
-    error = "settings file " + path + ": " + e.what();
+    const toml::source_position at = e.source().begin;
+    error = "settings file " + path + (at.line > 0 ? ", " : ": ") + TomlSyntaxError(at);
+  } catch (const std::exception&) {
+    error = "settings file " + path + ": cannot be read";
   }
   return false;
 }

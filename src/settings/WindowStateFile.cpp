@@ -12,6 +12,7 @@
 #include "settings/PrintablePath.h"
 #include "settings/RegionTable.h"
 #include "settings/TomlNumber.h"
+#include "settings/TomlSyntaxError.h"
 #include "settings/TooDeepTomlLine.h"
 #include "settings/XdgFolder.h"
 #include "text/Encoding.h"
@@ -204,7 +205,7 @@ bool LoadWindowStateText(std::string_view text, const std::string& path, Control
     return false;
   }
   // The TOML library reports syntax errors by throwing; nothing may escape.
-  // Its descriptions may quote the file, so only the line is passed on.
+  // Its descriptions may quote the file, so only the place is passed on.
   try {
     const toml::table table = toml::parse(text, path);
     ControlValues read = state;
@@ -228,9 +229,7 @@ bool LoadWindowStateText(std::string_view text, const std::string& path, Control
     state = std::move(read);
     return true;
   } catch (const toml::parse_error& e) {
-    const std::size_t line = e.source().begin.line;
-    error = where + (line > 0 ? "line " + std::to_string(line) + ": " : std::string()) +
-            "not valid TOML";
+    error = where + TomlSyntaxError(e.source().begin);
   } catch (const std::exception&) {
     error = where + "cannot be read";
   }

@@ -164,6 +164,39 @@ TEST_F(SettingsFile, DeepKeysAfterThingsThatLookLikeStringsAreRefused) {
   }
 }
 
+// A value the TOML library cannot read is a secret as often as not (an
+// unquoted Secret or Token): the error names the file, the line and the
+// column, and quotes nothing of the line.
+TEST_F(SettingsFile, ASyntaxErrorQuotesNothingOfTheLine) {
+  const std::string secret = "trustno1";
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* where;
+  };
+  const std::vector<Case> cases = {
+      {"an unquoted secret",
+       "[[push]]\nKind = \"dingtalk\"\nUrl = \"http://127.0.0.1/\"\nSecret = " + secret + "\n",
+       ", line 4, column "},
+      {"an unquoted token after a quote", "\nPromoLoginTicket = \"x\" " + secret + "\n",
+       ", line 2, column "},
+      {"an unterminated secret", "PromoAccountPin = \"" + secret + "\n", ", line 1, column "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Settings s;
+    std::string error;
+    EXPECT_FALSE(LoadSettingsFile(Write(c.text), s, error));
+    EXPECT_NE(error.find("settings file " + path_.string() + c.where), std::string::npos) << error;
+    // Not even a piece of it: the library quoted the first few characters.
+    for (std::size_t at = 0; at + 3 <= secret.size(); ++at) {
+      std::string lower = error;
+      for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      EXPECT_EQ(lower.find(secret.substr(at, 3)), std::string::npos) << error;
+    }
+  }
+}
+
 TEST_F(SettingsFile, OnlyARegularFileIsRead) {
   for (const char* path : {"/dev/zero", "/dev/null", "/tmp"}) {
     SCOPED_TRACE(path);
