@@ -51,6 +51,9 @@ constexpr std::array<NumberKey, 5> kNumberKeys = {{
     {"RequestDeadlineSeconds", &Settings::requestDeadlineSeconds, "seconds", 86400},
 }};
 
+// An end that waits longer than this for a push is taken for a hung one.
+constexpr std::int64_t kMostPushGraceSeconds = 3600;
+
 // Longer than any key of the file.
 constexpr std::size_t kLongestKey = 128;
 
@@ -79,6 +82,16 @@ bool Apply(const std::string& path, const toml::table& table, Settings& out, std
         return false;
       }
       out.alertPolicy = *policy;
+      continue;
+    }
+    if (name == "PushGraceSeconds") {
+      auto value = node.value<std::int64_t>();
+      if (!node.is_integer() || !value || *value < 0 || *value > kMostPushGraceSeconds) {
+        error = where + ": PushGraceSeconds must be a whole number of seconds from 0 to " +
+                std::to_string(kMostPushGraceSeconds);
+        return false;
+      }
+      out.pushGraceSeconds = *value;
       continue;
     }
     if (name == "AlertRemindMinutes") {
