@@ -1,13 +1,13 @@
 #include "probes/AlertActions.h"
 
+#include <optional>
+
 #include "monitor/EventLog.h"
 #include "monitor/MonitorRun.h"
 #include "monitor/MonitorSession.h"
 #include "monitor/WindowHandlers.h"
 #include "probes/AlertSound.h"
-#include "probes/PushChannels.h"
 #include "push/PushMessage.h"
-#include "push/PushSending.h"
 #include "text/Encoding.h"
 #include "text/LogField.h"
 #include "text/TimeUtilities.h"
@@ -19,7 +19,8 @@ namespace {
 // The clock tests can set, unlike the steady one of waits.
 std::int64_t ClockMs() { return Now().time_since_epoch().count(); }
 
-// Both the push service and the channels, once the push limit lets them.
+// Hands the push to the outbox, once the push limit lets it: to the push
+// service and every channel. The check goes on at once; the outbox sends.
 void Push(MonitorSession& session, const std::string& pushTitle, const std::string& link) {
   int held = 0;
   if (!session.alertGate.TakePush(link, ClockMs(), held)) return;
@@ -30,10 +31,9 @@ void Push(MonitorSession& session, const std::string& pushTitle, const std::stri
   const std::string key = session.window.EditText(kPushKeyBox);
   // A user who pushes only through channels has no key; the service would
   // refuse every push.
-  if (!key.empty() || session.settings.pushChannels.empty()) {
-    SendPushMessage(session, key, pushTitle, link, note);
-  }
-  SendToPushChannels(session, pushTitle, link, note);
+  std::optional<std::string> serviceKey;
+  if (!key.empty() || session.settings.pushChannels.empty()) serviceKey = key;
+  session.outbox.Post(AlertPushMessage(pushTitle, link, note), serviceKey);
 }
 
 }  // namespace
@@ -58,15 +58,5 @@ void AnnounceStock(MonitorSession& session, std::uint64_t check, const std::stri
 }
 
 void PlayAlertSound(MonitorSession& session) { session.window.PlayWav(AlertSoundWav()); }
-
-void SendPushMessage(MonitorSession& session, const std::string& key, const std::string& pushTitle,
-                     const std::string& link, const std::string& note) {
-  const std::string reason = SendServicePush(
-      session.settings.pushServiceHost, key, AlertPushMessage(pushTitle, link, note),
-      {.transport = &session.transport,
-       .cancel = &session.run.Cancel(),
-       .maxAnswerBytes = static_cast<std::size_t>(session.settings.pushAnswerMaxBytes)});
-  if (!reason.empty()) WriteLog(session, PushFailureLine(ServiceName(), reason));
-}
 
 }  // namespace veltrane

@@ -77,13 +77,4 @@ std::string SendChannelPush(const PushChannel& channel, const PushMessage& messa
   return ChannelRefusal(channel.kind, answer);
 }
 
-void SendToChannels(const std::vector<PushChannel>& channels, const PushMessage& message,
-                    const PushConnection& connection,
-                    const std::function<void(const std::string& line)>& log) {
-  for (const PushChannel& channel : channels) {
-    const std::string reason = SendChannelPush(channel, message, connection);
-    if (!reason.empty() && log) log(PushFailureLine(ChannelName(channel.kind), reason));
-  }
-}
-
 }  // namespace veltrane

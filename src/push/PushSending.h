@@ -1,9 +1,7 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <string>
-#include <vector>
 
 #include "http/CancelToken.h"
 #include "http/TransportSettings.h"
@@ -49,13 +47,5 @@ struct PushConnection {
 // deadline; any thread.
 [[nodiscard]] std::string SendChannelPush(const PushChannel& channel, const PushMessage& message,
                                           const PushConnection& connection);
-
-// Sends `message` to every channel, one after the other on the calling
-// thread, and hands `log` one PushFailureLine for each channel that fails;
-// a failure never holds back the next channel. `log` is called on the
-// calling thread.
-void SendToChannels(const std::vector<PushChannel>& channels, const PushMessage& message,
-                    const PushConnection& connection,
-                    const std::function<void(const std::string& line)>& log);
 
 }  // namespace veltrane
