@@ -6,9 +6,9 @@
 
 # The project folders an include can name, and the library each one is. From
 # the top: app; platform and probes; monitor; history (never included by
-# monitor: the app connects the two); settings; http and json; text;
+# monitor: the app connects the two); push; settings; http and json; text;
 # concurrency (tools/: shopsim over text, testing over nothing).
-set(VELTRANE_LAYER_FOLDERS concurrency text json http settings history monitor probes platform app
+set(VELTRANE_LAYER_FOLDERS concurrency text json http settings push history monitor probes platform app
                            shopsim testing)
 
 # Every folder of src/ and tools/: an include of one that the list above

@@ -1,5 +1,7 @@
 #include "app/ProgramSetup.h"
 
+#include <signal.h>
+
 #include "http/TransportSettings.h"
 #include "probes/Probes.h"
 
@@ -24,6 +26,13 @@ bool PrepareProgram(const AppOptions& options, SessionSetup& setup, std::string&
                                    : options.presets;
   setup.probes = StockProbeRoutines();
   return true;
+}
+
+void IgnoreFileSizeSignal() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  (void)sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 }  // namespace veltrane

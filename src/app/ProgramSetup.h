@@ -13,4 +13,10 @@ namespace veltrane {
 [[nodiscard]] bool PrepareProgram(const AppOptions& options, SessionSetup& setup,
                                   std::string& error);
 
+// Ignores SIGXFSZ for the whole process: a write past the file size limit
+// (ulimit -f) then fails with EFBIG like any failed write, which the window
+// state's save reports and cleans up after, instead of ending the program.
+// Call first thing in main, for either front end.
+void IgnoreFileSizeSignal();
+
 }  // namespace veltrane

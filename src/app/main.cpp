@@ -38,6 +38,7 @@ int main(int argc, char** argv) {
   // next ones from per-thread arenas that keep the memory; a fixed threshold
   // keeps every large buffer mapped on its own and given back when freed.
   (void)mallopt(M_MMAP_THRESHOLD, kLargeBufferBytes);
+  IgnoreFileSizeSignal();
   ParsedCommandLine parsed = ParseCommandLine(argc, argv);
   if (!parsed.run) {
     std::fputs(parsed.message.c_str(), parsed.exitCode == 0 ? stdout : stderr);

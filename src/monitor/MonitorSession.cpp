@@ -1,5 +1,7 @@
 #include "monitor/MonitorSession.h"
 
+#include "monitor/EventLog.h"
+
 namespace veltrane {
 
 MonitorSession::MonitorSession(WindowSystem& windowSystem, Settings runSettings,
@@ -27,6 +29,15 @@ MonitorSession::~MonitorSession() {
   window.SetExitRoutine(nullptr);
   if (listener_ != nullptr) window.Model().SetListener(nullptr);
   window.SetEvents(nullptr);
+}
+
+OutboxSetup MonitorSession::PushSetup() {
+  return OutboxSetup{.serviceHost = settings.pushServiceHost,
+                     .channels = settings.pushChannels,
+                     .transport = &transport,
+                     .maxAnswerBytes = static_cast<std::size_t>(settings.pushAnswerMaxBytes),
+                     .queueLimit = kOutboxQueueLimit,
+                     .log = [this](const std::string& line) { WriteLog(*this, line); }};
 }
 
 void MonitorSession::StopForExit() {

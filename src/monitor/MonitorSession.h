@@ -21,6 +21,7 @@
 #include "monitor/ShopHealth.h"
 #include "monitor/WindowHandlers.h"
 #include "monitor/WindowSystem.h"
+#include "push/PushOutbox.h"
 #include "settings/RegionTable.h"
 #include "settings/Settings.h"
 
@@ -54,8 +55,9 @@ struct SessionHooks {
 // Construction wires the window to the session (events, pump, listener, exit
 // routine), in that order; the window's loop may start after it. Destruction
 // stops whatever still runs (the pool, waiting for running tasks; the
-// monitor, stop and lookup threads, joined) and unhooks the window: call it
-// on the window's thread or once the loop has ended, never on a worker.
+// monitor, stop and lookup threads, joined), gives the outbox the grace of
+// the settings (RunControl::Shutdown) and unhooks the window: call it on the
+// window's thread or once the loop has ended, never on a worker.
 //
 // Members and their threads (anything not named here is set up by the
 // constructor and only read afterwards):
@@ -65,7 +67,7 @@ struct SessionHooks {
 // - the region columns: written on the window's thread in OnWindowCreated,
 //   before the first run; read by the probes.
 // - taskPool, logQueue, transport, closing, the run's notices, alertGate,
-//   shopHealth and board guard themselves: any thread.
+//   shopHealth, board and outbox guard themselves: any thread.
 // - promoThread: the window's thread only.
 class MonitorSession {
  public:
@@ -76,8 +78,10 @@ class MonitorSession {
   MonitorSession& operator=(const MonitorSession&) = delete;
 
   // The exit routine of a window that ends the process at once: asks the
-  // pool to stop without waiting and frees nothing, because workers that are
-  // still inside a task may read the session until the process is gone.
+  // pool to stop without waiting, gives the outbox its grace (without
+  // dispatching the window's events: the window is going) and frees
+  // nothing, because workers that are still inside a task may read the
+  // session until the process is gone.
   void StopForExit();
 
   WindowSystem& window;
@@ -111,6 +115,10 @@ class MonitorSession {
   ShopHealth shopHealth{*this};
   // Every watched item and what its last check saw.
   ItemBoard board;
+  // Where the alerts' pushes wait and go from, on threads of their own: a
+  // check only hands its push over, and a stop of the checks leaves the
+  // outbox to finish (RunControl gives it its grace at the end).
+  PushOutbox outbox{PushSetup()};
   // The start-up promotion lookup, off the window's thread so that neither
   // the window nor a run waits for it.
   std::thread promoThread;
@@ -120,6 +128,10 @@ class MonitorSession {
   RunControl run{*this};
 
  private:
+  // The outbox's destinations and limits from the settings; its lines go to
+  // the log.
+  [[nodiscard]] OutboxSetup PushSetup();
+
   MonitorWindowEvents events_;
   WindowModel::Listener* listener_;
 };

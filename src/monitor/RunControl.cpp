@@ -211,6 +211,12 @@ void RunControl::ReapStopThreads() {
   });
 }
 
+void RunControl::FinishPushes() { FinishPushes(&session_.window); }
+
+void RunControl::FinishPushes(MessagePump* pump) {
+  session_.outbox.Finish(Deadline::AfterMs(session_.settings.pushGraceSeconds * 1000), pump);
+}
+
 void RunControl::Shutdown() {
   Halt(true);
   const bool pump = session_.window.IsWindowThread();
@@ -219,11 +225,14 @@ void RunControl::Shutdown() {
   // above; once it has been joined, nothing can start it again.
   JoinThreads();
   session_.taskPool.Stop(TaskPool::StopMode::kDropQueued, 0, pump);
+  // After the pool: a find of a task that was still running is pushed too.
+  FinishPushes(&session_.window);
 }
 
 void RunControl::ShutdownNow() {
   Halt(true);
   session_.taskPool.Stop(TaskPool::StopMode::kNoWait, 0, false);
+  FinishPushes(nullptr);
 }
 
 void RunControl::JoinThreads() {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "concurrency/Deadline.h"
+#include "concurrency/MessagePump.h"
 #include "concurrency/WaitableEvent.h"
 #include "http/CancelToken.h"
 
@@ -76,7 +77,7 @@ class RunControl {
   bool WaitForStop(const Deadline& deadline) {
     return stopped_.Wait(deadline) == WaitableEvent::WaitResult::kSignaled;
   }
-  // Abandons the run's requests in flight when the user stops the run.
+  // Abandons the checks' requests in flight when the user stops the run.
   [[nodiscard]] CancelToken& Cancel() { return cancel_; }
   // The number of a check that begins now: checks are numbered in the order
   // they begin, over the life of the session.
@@ -88,23 +89,34 @@ class RunControl {
   // Told of every change of state; empty: nobody. Set before the first run.
   void SetStateObserver(std::function<void(RunState)> observer);
 
+  // The end of the session's pushes, once its checks have ended: the
+  // outbox sends what it holds for up to PushGraceSeconds (dispatching the
+  // window's events meanwhile when called on its thread), then abandons the
+  // rest with one log line. A stop never calls it: the button does not wait
+  // for the outbox. Later calls return at once. Window's thread or the end.
+  void FinishPushes();
+
   // The end of the session: halts the run, stops the pool (waiting for its
-  // running tasks, dispatching the window's events when on its thread) and
-  // joins every thread. Call once, before the session's members go.
+  // running tasks, dispatching the window's events when on its thread),
+  // joins every thread and then finishes the pushes. Call once, before the
+  // session's members go.
   void Shutdown();
-  // The end of a process that ends at once: halts the run and asks the pool
-  // to stop without waiting for anything.
+  // The end of a process that ends at once: halts the run, asks the pool to
+  // stop without waiting for anything and finishes the pushes without
+  // dispatching the window's events.
   void ShutdownNow();
 
  private:
   // The flags of a stop, in the order the readers need them: no more
-  // hand-outs, no more alerts (when the user stopped), pauses end, requests
-  // in flight abandoned (when the user stopped).
+  // hand-outs, no more alerts (when the user stopped), pauses end, the
+  // checks' requests in flight abandoned (when the user stopped; the
+  // outbox's pushes have a token of their own).
   void Halt(bool byUser);
   // Whether every entry of both lists is an item id or link with good
   // options; the first that is not is named in the log with why, and the run
   // does not start.
   bool ListsAreItems();
+  void FinishPushes(MessagePump* pump);
   void Start();
   // The pool's stop and the caption back at "开始"; the state must be
   // kStopping. Window's thread or a stop thread.

@@ -13,7 +13,9 @@ class MonitorSession;
 // browser with the end of the run (the first such alert of a run only), the
 // alert sound, a desktop notification, and the push message to the push
 // service and every push channel (at most once a minute per item; the next
-// push that goes says how many were held back). Texts are system text;
+// push that goes says how many were held back), handed to the session's
+// outbox, which sends it on threads of its own: the check never waits for a
+// push service or a channel. Texts are system text;
 // the push title is shop text and reaches the notification, the push
 // service and the channels fitted as a log field is (LogField), so that no
 // shop can break, reorder or hide a line of what they show. `check` is the
@@ -28,13 +30,5 @@ void NoteNotBuyable(MonitorSession& session, std::uint64_t check, const std::str
 
 // Starts one playback of the alert sound; does not wait for it to end.
 void PlayAlertSound(MonitorSession& session);
-
-// Posts the push message "text" = title (fitted by LogField), "desp" = "购买链接：" + link + note
-// to the push service under the user's key. The fields go as a UTF-8 form and the
-// key as one path segment, so a title holding "&" or "=" arrives whole.
-// A push that fails (no answer, a status other than 2xx, or an answer whose
-// "code" is not 0) is logged as "微信推送失败（reason）"; the key never is.
-void SendPushMessage(MonitorSession& session, const std::string& key, const std::string& pushTitle,
-                     const std::string& link, const std::string& note = {});
 
 }  // namespace veltrane

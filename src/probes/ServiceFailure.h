@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "http/FailureReason.h"
 #include "http/RequestOutcome.h"
 #include "monitor/CheckResult.h"
 
@@ -9,10 +10,6 @@ namespace veltrane {
 
 class MonitorSession;
 class ServiceHealth;
-
-// Why a request failed, in the log's words (system text): "HTTP 503",
-// "超时", … Only the program's own words: nothing of the answer is quoted.
-[[nodiscard]] std::string FailureReason(const RequestOutcome& outcome);
 
 // True when the request failed (no answer, or a status other than 2xx); the
 // service's health is then told why, unless a stop abandoned the request. A request that succeeded

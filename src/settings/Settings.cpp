@@ -9,6 +9,7 @@
 #include "settings/NearestName.h"
 #include "settings/OneLine.h"
 #include "settings/SettingsTables.h"
+#include "settings/TomlSyntaxError.h"
 #include "settings/TooDeepTomlLine.h"
 #include "settings/WebAddress.h"
 #include "settings/XdgFolder.h"
@@ -52,6 +53,9 @@ constexpr std::array<NumberKey, 6> kNumberKeys = {{
     {"RequestDeadlineSeconds", &Settings::requestDeadlineSeconds, "seconds", 86400},
     {"HistoryDays", &Settings::historyDays, "days", 36500},
 }};
+
+// An end that waits longer than this for a push is taken for a hung one.
+constexpr std::int64_t kMostPushGraceSeconds = 3600;
 
 // Longer than any key of the file.
 constexpr std::size_t kLongestKey = 128;
@@ -98,10 +102,21 @@ bool Apply(const std::string& path, const toml::table& table, Settings& out, std
     if (name == "ItemPageRefreshSeconds") {
       auto value = node.value<std::int64_t>();
       if (!node.is_integer() || !value || *value < 0 || *value > 86400) {
-        error = where + ": ItemPageRefreshSeconds must be a whole number of seconds from 0 to 86400";
+        error =
+            where + ": ItemPageRefreshSeconds must be a whole number of seconds from 0 to 86400";
         return false;
       }
       out.itemPageRefreshSeconds = *value;
+      continue;
+    }
+    if (name == "PushGraceSeconds") {
+      auto value = node.value<std::int64_t>();
+      if (!node.is_integer() || !value || *value < 0 || *value > kMostPushGraceSeconds) {
+        error = where + ": PushGraceSeconds must be a whole number of seconds from 0 to " +
+                std::to_string(kMostPushGraceSeconds);
+        return false;
+      }
+      out.pushGraceSeconds = *value;
       continue;
     }
     if (name == "AlertRemindMinutes") {
@@ -130,9 +145,14 @@ bool Apply(const std::string& path, const toml::table& table, Settings& out, std
     for (const TextKey& k : kTextKeys)
       if (name == k.name) known = &k;
     if (known == nullptr) {
-      std::vector<std::string_view> names = {"push",    "watch",      "pacing",
-                                             "History", "AlertPolicy", "AlertRemindMinutes",
-                                             "ItemPageRefreshSeconds"};
+      std::vector<std::string_view> names = {"push",
+                                             "watch",
+                                             "pacing",
+                                             "History",
+                                             "AlertPolicy",
+                                             "AlertRemindMinutes",
+                                             "ItemPageRefreshSeconds",
+                                             "PushGraceSeconds"};
       for (const TextKey& k : kTextKeys) names.push_back(k.name);
       for (const NumberKey& k : kNumberKeys) names.push_back(k.name);
       error = where + ": unknown key \"" + OneLine(name) + "\"" + DidYouMean(name, names);
@@ -172,6 +192,8 @@ bool LoadSettingsText(std::string_view text, const std::string& path, Settings& 
     return false;
   }
   // The TOML library reports syntax errors by throwing; nothing may escape.
+  // Its descriptions quote the text they stumbled on, which is as often as
+  // not a secret written without quotes: only the place is passed on.
   try {
     toml::table table = toml::parse(text, path);
     Settings updated = settings;
@@ -179,11 +201,10 @@ bool LoadSettingsText(std::string_view text, const std::string& path, Settings& 
     settings = std::move(updated);
     return true;
   } catch (const toml::parse_error& e) {
-    const auto& source = e.source();
-    error = (source.begin.line > 0 ? SettingsWhere(path, source) : "settings file " + path) + ": " +
-            std::string(e.description());
-  } catch (const std::exception& e) {
-    error = "settings file " + path + ": " + e.what();
+    const toml::source_position at = e.source().begin;
+    error = "settings file " + path + (at.line > 0 ? ", " : ": ") + TomlSyntaxError(at);
+  } catch (const std::exception&) {
+    error = "settings file " + path + ": cannot be read";
   }
   return false;
 }

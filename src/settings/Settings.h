@@ -65,6 +65,9 @@ struct Settings {
   std::int64_t pushAnswerMaxBytes = std::int64_t{64} << 10;
   // The longest one request may take, however its answer trickles in.
   std::int64_t requestDeadlineSeconds = 60;
+  // How long the end of a session lets the pushes still held go out before
+  // it abandons them; 0: at once.
+  std::int64_t pushGraceSeconds = 10;
   AlertPolicy alertPolicy = AlertPolicy::kEveryCheck;
   // Once per restock: an item still buyable alerts again after this many
   // minutes; 0: never.

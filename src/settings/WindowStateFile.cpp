@@ -2,8 +2,11 @@
 
 #include <sys/stat.h>
 #include <toml++/toml.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 
@@ -12,6 +15,7 @@
 #include "settings/PrintablePath.h"
 #include "settings/RegionTable.h"
 #include "settings/TomlNumber.h"
+#include "settings/TomlSyntaxError.h"
 #include "settings/TooDeepTomlLine.h"
 #include "settings/XdgFolder.h"
 #include "text/Encoding.h"
@@ -147,7 +151,34 @@ std::string FormatState(const ControlValues& values) {
   return out.str();
 }
 
+// Why the folder or file at `path` is not the user's alone, or nullopt
+// (also when it does not exist: it is made private).
+std::optional<std::string> NotPrivate(const char* what, const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+    return std::string(what) + " " + PrintablePath(path) + " cannot be checked (" +
+           std::strerror(errno) + ")";
+  }
+  if (info.st_uid != ::geteuid())
+    return std::string(what) + " " + PrintablePath(path) + " belongs to another user";
+  if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+    return std::string(what) + " " + PrintablePath(path) + " can be written by other users (mode " +
+           mode + ")";
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+std::optional<std::string> UnsafeStatePlace(const std::string& path) {
+  const std::filesystem::path file(path);
+  const std::string folder = file.has_parent_path() ? file.parent_path().string() : ".";
+  if (auto why = NotPrivate("the folder", folder)) return why;
+  return NotPrivate("the file", path);
+}
 
 bool IsRememberableId(std::string_view id) {
   if (id.empty() || id.size() > kMaxRememberedIdBytes) return false;
@@ -176,6 +207,10 @@ bool SaveWindowState(const ControlValues& state, const std::string& path, std::s
     error = where + "the lists are too long to keep";
     return false;
   }
+  if (const std::optional<std::string> unsafe = UnsafeStatePlace(path)) {
+    error = where + *unsafe;
+    return false;
+  }
   std::string reason;
   if (!AtomicFile(path).Replace(text, reason)) {
     error = where + reason;
@@ -185,6 +220,10 @@ bool SaveWindowState(const ControlValues& state, const std::string& path, std::s
 }
 
 bool LoadWindowState(const std::string& path, ControlValues& state, std::string& error) {
+  if (const std::optional<std::string> unsafe = UnsafeStatePlace(path)) {
+    error = "window state " + PrintablePath(path) + ": " + *unsafe;
+    return false;
+  }
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR)) return true;
   std::string text, why;
@@ -204,7 +243,7 @@ bool LoadWindowStateText(std::string_view text, const std::string& path, Control
     return false;
   }
   // The TOML library reports syntax errors by throwing; nothing may escape.
-  // Its descriptions may quote the file, so only the line is passed on.
+  // Its descriptions may quote the file, so only the place is passed on.
   try {
     const toml::table table = toml::parse(text, path);
     ControlValues read = state;
@@ -228,9 +267,7 @@ bool LoadWindowStateText(std::string_view text, const std::string& path, Control
     state = std::move(read);
     return true;
   } catch (const toml::parse_error& e) {
-    const std::size_t line = e.source().begin.line;
-    error = where + (line > 0 ? "line " + std::to_string(line) + ": " : std::string()) +
-            "not valid TOML";
+    error = where + TomlSyntaxError(e.source().begin);
   } catch (const std::exception&) {
     error = where + "cannot be read";
   }

@@ -24,19 +24,29 @@ inline constexpr std::size_t kMaxRememberedIdBytes = 128;
 // character (a line break would split it), no comma, no space at either end.
 [[nodiscard]] bool IsRememberableId(std::string_view id);
 
+// Why the window state at `path` may not be used, or nullopt: its folder and
+// the file, where they exist, must belong to the user (the effective uid)
+// and be writable by nobody else (no group or other write bit), as ssh
+// holds its own files; another user could otherwise plant the lists the
+// window watches, or read what it writes. One line of English naming the
+// folder or file and why. Any thread.
+[[nodiscard]] std::optional<std::string> UnsafeStatePlace(const std::string& path);
+
 // Writes the state as TOML to `path`, all or nothing: a temporary file in the
 // same folder (mode 0600) is written, flushed to the disk and renamed over
 // the target, so a reader sees the old file or the new one, never a part.
 // Missing folders are made (mode 0700). False with a one-line English reason
 // when the state holds more than the limits allow (checked before anything
-// is written, by the rules LoadWindowState holds a file to) or the file
-// cannot be written; the target is then as it was, and no temporary file is
-// left. Any thread; two saves to one path at once leave one of the two.
+// is written, by the rules LoadWindowState holds a file to), the place is
+// unsafe (UnsafeStatePlace; nothing is written there) or the file cannot be
+// written; the target is then as it was, and no temporary file is left. Any thread; two saves to
+// one path at once leave one of the two.
 [[nodiscard]] bool SaveWindowState(const ControlValues& state, const std::string& path,
                                    std::string& error);
 
 // Reads a state saved by SaveWindowState into `state`. A missing file is no
-// error: true, and `state` is left as it is. A file that is not a regular
+// error: true, and `state` is left as it is. An unsafe place
+// (UnsafeStatePlace) is, whether the file exists or not. A file that is not a regular
 // file of at most kMaxWindowStateBytes, nests deeper than a window state can
 // (see TooDeepTomlLine), is no TOML, or holds a key or a value the window
 // does not know, gives false with a one-line English reason that names the

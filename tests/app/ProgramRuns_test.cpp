@@ -283,6 +283,77 @@ TEST_F(ProgramRun, ASecondStopSignalEndsTheProgramAtOnce) {
   EXPECT_TRUE(code == 0 || code == 128 + SIGTERM) << code;
 }
 
+// SIGTERM while a push is on its way: the checks end at once, the outbox
+// gets its grace (PushGraceSeconds) to deliver the find made before the
+// signal, what the grace cuts off is named in one line, and a second signal
+// ends the program at once.
+TEST_F(ProgramRun, SigtermLetsThePushOfAFindGoWithinTheGrace) {
+  struct Case {
+    const char* name;
+    ShopFault fault;   // of the channel
+    int graceSeconds;  // PushGraceSeconds
+    bool secondSignal;
+    int exitCode;
+    const char* line;                       // expected in the output, or empty
+    std::chrono::milliseconds least, most;  // from the first signal to the end
+  };
+  ShopFault late;
+  late.delay = std::chrono::milliseconds(2000);
+  ShopFault hang;
+  hang.kind = ShopFaultKind::kHang;
+  const std::vector<Case> cases = {
+      {"a push in flight is carried to its end", late, 10, false, 0, "",
+       std::chrono::milliseconds(1000), std::chrono::milliseconds(8000)},
+      {"the grace cuts off a silent channel", hang, 1, false, 0,
+       "停止后的宽限时间已到，未送出的推送：Webhook 1 条", std::chrono::milliseconds(500),
+       std::chrono::milliseconds(5000)},
+      {"a second signal ends the program at once", hang, 30, true, 128 + SIGTERM, "",
+       std::chrono::milliseconds(0), std::chrono::milliseconds(3000)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShopSimulator shop;
+    JdItemState item;
+    item.name = "信号推送";
+    item.inStock = true;
+    shop.SetJdItem("61", item);
+    shop.SetFault({"/hook/channel", ""}, c.fault);
+    ASSERT_TRUE(shop.Start());
+    const std::string base = shop.BaseUrl();
+    const std::string settings = WriteSettings(
+        "JdItemHost = \"" + base + "\"\nJdChatHost = \"" + base + "\"\nJdStockHost = \"" + base +
+        "\"\nPushGraceSeconds = " + std::to_string(c.graceSeconds) +
+        "\n[[push]]\nKind = \"webhook\"\nUrl = \"" + base + "/hook/channel\"\n");
+    ChildProcess program(
+        {VELTRANE_BINARY, "--headless", "--settings", settings, "--jd", "61", "--tmall", "",
+         "--interval", "60000", "--threads", "1", "--push", "--no-browser", "--no-sound"},
+        Env());
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(program.Read("京东：商品名：信号推送", std::chrono::seconds(20)))
+        << program.Output();
+    for (int i = 0; i < 500 && shop.RequestsTo("/hook/channel").empty(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(shop.RequestsTo("/hook/channel").size(), 1u) << "the push is on its way";
+    const auto start = std::chrono::steady_clock::now();
+    program.Signal(SIGTERM);
+    if (c.secondSignal) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      program.Signal(SIGTERM);
+    }
+    EXPECT_EQ(program.Wait(std::chrono::seconds(40)), c.exitCode) << program.Output();
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, c.least) << program.Output();
+    EXPECT_LE(took, c.most) << program.Output();
+    const std::string& out = program.Output();
+    EXPECT_FALSE(Has(out, "推送失败")) << out;
+    if (*c.line != '\0') {
+      EXPECT_TRUE(Has(out, c.line)) << out;
+    } else {
+      EXPECT_FALSE(Has(out, "未送出的推送")) << out;
+    }
+  }
+}
+
 TEST_F(ProgramRun, StartUpNeverWaitsOnAFileThatIsNoFile) {
   const std::string fifo = (dir_ / "settings.fifo").string();
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);

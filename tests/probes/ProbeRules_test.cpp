@@ -8,8 +8,8 @@
 #include <set>
 
 #include "ShopRunFixture.h"
-#include "text/LogField.h"
 #include "probes/TmallProbe.h"
+#include "text/LogField.h"
 #include "text/TimeUtilities.h"
 
 namespace veltrane {
@@ -301,8 +301,10 @@ TEST_F(ProbeRules, AFailedPushIsNamedWithoutTheKey) {
     if (c.status != 0) Fault("/SCTsecretKEY.send", ShopFaultKind::kHttpError, c.status);
     shop.SetPushAnswer(c.answer);
     const std::size_t before = LogMessages().size();
+    // Counted before the start: the find may be logged before a count after it.
+    const std::size_t finds = CountLog("京东：");
     Watch("91", "");
-    ASSERT_TRUE(WaitForLog("京东：", CountLog("京东：") + 1));
+    ASSERT_TRUE(WaitForLog("京东：", finds + 1));
     for (int i = 0; i < 500 && shop.PushPosts().empty(); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_EQ(shop.PushPosts().size(), 1u);

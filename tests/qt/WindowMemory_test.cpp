@@ -4,6 +4,7 @@
 // keyring in memory.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -119,6 +120,9 @@ int Count(const QString& text, const char* utf8) { return text.count(QString::fr
 class WindowMemoryTest : public ::testing::Test {
  protected:
   WindowMemoryTest() {
+    // The files a test plants are the user's alone, as the window wants
+    // them, whatever umask the tests were started with.
+    umask(022);
     char pattern[] = "/tmp/veltrane-window-XXXXXX";
     home = mkdtemp(pattern);
     setenv("HOME", home.c_str(), 1);
@@ -283,6 +287,29 @@ TEST_F(WindowMemoryTest, ADamagedFileGivesOneLogLineAndTheWindowStarts) {
     EXPECT_EQ(Count(log, "窗口设置未能保存："), c.saveRepairs ? 0 : 1) << log.toStdString();
     EXPECT_EQ(Count(log, "窗口设置文件已损坏"), 1);
   }
+}
+
+// A state another user could have planted, in a folder everyone may
+// write, is not read: the defaults hold, one line says why, and no run
+// writes there.
+TEST_F(WindowMemoryTest, AStateOthersMayWriteIsIgnoredWithOneLineAndNeverWritten) {
+  fs::create_directories(statePath.parent_path());
+  std::ofstream(statePath) << "threads = 77\npause_ms = 4321\n";
+  ASSERT_EQ(chmod(statePath.parent_path().c_str(), 0777), 0);
+  const std::string planted = ReadAll(statePath);
+  FakeKeyring keyring;
+  Lifetime window(keyring);
+  EXPECT_EQ(window.Widget<QLineEdit>(Control::编辑框4)->text(), QStringLiteral("5"));
+  EXPECT_EQ(window.Widget<QLineEdit>(Control::编辑框3)->text(), QStringLiteral("1000"));
+  window.Widget<QLineEdit>(Control::编辑框4)->setText(QStringLiteral("9"));
+  window.StartAndStopARun();
+  window.StartAndStopARun();
+  const QString log = window.LogSoFar();
+  EXPECT_EQ(Count(log, "窗口设置文件的位置不安全，不读也不写："), 1) << log.toStdString();
+  EXPECT_EQ(Count(log, "can be written by other users (mode 0777)"), 1) << log.toStdString();
+  EXPECT_EQ(Count(log, "窗口设置未能保存"), 0) << log.toStdString();
+  EXPECT_EQ(ReadAll(statePath), planted);
+  EXPECT_EQ(std::distance(fs::directory_iterator(statePath.parent_path()), {}), 1);
 }
 
 TEST_F(WindowMemoryTest, ARunStartSavesTheValuesAndTheKey) {

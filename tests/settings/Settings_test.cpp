@@ -37,6 +37,7 @@ TEST(Settings, DefaultsAreThePublicHosts) {
   EXPECT_TRUE(s.promoLookupAddress.empty());
   EXPECT_TRUE(s.promoAccountPin.empty());
   EXPECT_EQ(s.maxBodyBytes, 32 << 20);
+  EXPECT_EQ(s.pushGraceSeconds, 10);
 }
 
 TEST_F(SettingsFile, KnownKeysOverrideTheDefaults) {
@@ -45,13 +46,15 @@ TEST_F(SettingsFile, KnownKeysOverrideTheDefaults) {
   ASSERT_TRUE(LoadSettingsFile(Write("JdItemHost = \"http://127.0.0.1:8080\"\n"
                                      "PromoAccountPin = \"pin\"\n"
                                      "CaFile = \"/tmp/ca.pem\"\n"
-                                     "MaxBodyBytes = 1024\n"),
+                                     "MaxBodyBytes = 1024\n"
+                                     "PushGraceSeconds = 0\n"),
                                s, error))
       << error;
   EXPECT_EQ(s.jdItemHost, "http://127.0.0.1:8080");
   EXPECT_EQ(s.promoAccountPin, "pin");
   EXPECT_EQ(s.caFile, "/tmp/ca.pem");
   EXPECT_EQ(s.maxBodyBytes, 1024);
+  EXPECT_EQ(s.pushGraceSeconds, 0) << "no grace: pushes still held end with the session";
   EXPECT_EQ(s.jdStockHost, "https://c0.3.cn") << "keys not in the file keep their defaults";
 }
 
@@ -69,6 +72,10 @@ TEST_F(SettingsFile, BadFilesAreErrorsNamingFileAndLine) {
        "line 1: PushServiceHost must start with http:// or https://"},
       {"syntax error", "\n\nJdItemHost = \"unterminated\n", "line 3"},
       {"size not above 0", "MaxBodyBytes = 0\n", "line 1: MaxBodyBytes"},
+      {"grace below 0", "PushGraceSeconds = -1\n",
+       "line 1: PushGraceSeconds must be a whole number of seconds from 0 to 3600"},
+      {"grace over an hour", "\nPushGraceSeconds = 3601\n", "line 2: PushGraceSeconds"},
+      {"grace as a text", "PushGraceSeconds = \"10\"\n", "line 1: PushGraceSeconds"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -161,6 +168,39 @@ TEST_F(SettingsFile, DeepKeysAfterThingsThatLookLikeStringsAreRefused) {
     EXPECT_NE(error.find("settings file " + path_.string() + c.errorPart), std::string::npos)
         << error.substr(0, 200);
     EXPECT_EQ(s.jdItemHost, "kept");
+  }
+}
+
+// A value the TOML library cannot read is a secret as often as not (an
+// unquoted Secret or Token): the error names the file, the line and the
+// column, and quotes nothing of the line.
+TEST_F(SettingsFile, ASyntaxErrorQuotesNothingOfTheLine) {
+  const std::string secret = "trustno1";
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* where;
+  };
+  const std::vector<Case> cases = {
+      {"an unquoted secret",
+       "[[push]]\nKind = \"dingtalk\"\nUrl = \"http://127.0.0.1/\"\nSecret = " + secret + "\n",
+       ", line 4, column "},
+      {"an unquoted token after a quote", "\nPromoLoginTicket = \"x\" " + secret + "\n",
+       ", line 2, column "},
+      {"an unterminated secret", "PromoAccountPin = \"" + secret + "\n", ", line 1, column "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Settings s;
+    std::string error;
+    EXPECT_FALSE(LoadSettingsFile(Write(c.text), s, error));
+    EXPECT_NE(error.find("settings file " + path_.string() + c.where), std::string::npos) << error;
+    // Not even a piece of it: the library quoted the first few characters.
+    for (std::size_t at = 0; at + 3 <= secret.size(); ++at) {
+      std::string lower = error;
+      for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      EXPECT_EQ(lower.find(secret.substr(at, 3)), std::string::npos) << error;
+    }
   }
 }
 

@@ -179,6 +179,63 @@ TEST_F(WindowStateFile, AFolderThatCannotBeWrittenKeepsTheOldFile) {
   EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"window.toml"});
 }
 
+// The state is read and written only where nobody but the user can change
+// it, as ssh holds its files: a folder or file of another user, or one that
+// the group or others may write, is neither read nor written, whatever it
+// holds. The owner rows need root, which may give a file away.
+TEST_F(WindowStateFile, AStateThatIsNotTheUsersAloneIsNeitherReadNorWritten) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& stateFolder, const fs::path& file)> damage;
+    const char* reason;
+    bool needsRoot;
+  };
+  const Case cases[] = {
+      {"a folder the group may write",
+       [](const fs::path& d, const fs::path&) { chmod(d.c_str(), 0770); }, "the folder ", false},
+      {"a folder everyone may write",
+       [](const fs::path& d, const fs::path&) { chmod(d.c_str(), 0777); },
+       "can be written by other users (mode 0777)", false},
+      {"a file the group may write",
+       [](const fs::path&, const fs::path& f) { chmod(f.c_str(), 0620); }, "the file ", false},
+      {"a file everyone may write",
+       [](const fs::path&, const fs::path& f) { chmod(f.c_str(), 0666); },
+       "can be written by other users (mode 0666)", false},
+      {"a file of another user",
+       [](const fs::path&, const fs::path& f) { ASSERT_EQ(chown(f.c_str(), 65534, 65534), 0); },
+       "belongs to another user", true},
+      {"a folder of another user",
+       [](const fs::path& d, const fs::path&) { ASSERT_EQ(chown(d.c_str(), 65534, 65534), 0); },
+       "belongs to another user", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needsRoot && geteuid() != 0) continue;
+    const fs::path stateFolder = folder / c.name;
+    const fs::path file = stateFolder / "window.toml";
+    std::string error;
+    ASSERT_TRUE(SaveWindowState(Full(), file.string(), error)) << error;
+    const std::string planted = ReadAll(file);
+    c.damage(stateFolder, file);
+
+    ControlValues state;
+    EXPECT_FALSE(LoadWindowState(file.string(), state, error));
+    EXPECT_EQ(state, ControlValues{}) << "nothing of the file is taken";
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    EXPECT_NE(error.find(stateFolder.string()), std::string::npos) << error;
+
+    EXPECT_FALSE(SaveWindowState({.threads = 3}, file.string(), error));
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    EXPECT_EQ(ReadAll(file), planted) << "nothing is written there";
+    EXPECT_EQ(FolderEntries(stateFolder), std::vector<std::string>{"window.toml"});
+  }
+  // Where neither folder nor file exists yet, both are made private.
+  std::string error;
+  EXPECT_FALSE(UnsafeStatePlace((folder / "new" / "window.toml").string()));
+  ASSERT_TRUE(SaveWindowState(Full(), (folder / "new" / "window.toml").string(), error)) << error;
+  EXPECT_FALSE(UnsafeStatePlace((folder / "new" / "window.toml").string()));
+}
+
 TEST_F(WindowStateFile, StatesBeyondTheLimitsAreNotSaved) {
   ControlValues tooMany;
   tooMany.tmallItems = std::vector<std::string>(kMaxRememberedIds + 1, "1");

@@ -48,32 +48,74 @@ void PrintLine(std::FILE* out, const std::string& systemText) {
   std::fflush(out);
 }
 
+// The end of a headless run, on the window's thread once the checks have
+// stopped: the outbox gets its grace first (the window's events are
+// dispatched meanwhile, so that its lines are printed and a signal is
+// heard), then the loop ends behind the lines it logged. The first call
+// does it; later ones, nested in its wait or not, return.
+class RunEnd {
+ public:
+  RunEnd(MonitorSession& session, HeadlessWindowSystem& window)
+      : session_(session), window_(window) {}
+
+  void AfterPushes() {
+    if (ending_) return;
+    ending_ = true;
+    session_.run.FinishPushes();
+    window_.PostToWindowThread([this] { window_.Quit(0); });
+  }
+
+ private:
+  MonitorSession& session_;
+  HeadlessWindowSystem& window_;
+  bool ending_ = false;  // window's thread only
+};
+
 // Ends the message loop once a run that was started has stopped (by the
 // user's signal, the time limit or an alert that opened the browser).
 class RunEndWatcher {
  public:
   explicit RunEndWatcher(HeadlessWindowSystem& window) : window_(window) {}
 
+  // Before the first run; the session's end, which outlives the watcher's use.
+  void SetEnd(RunEnd* end) { end_ = end; }
+
   void StateChanged(RunState state) {
     if (state == RunState::kRunning) started_ = true;
     if (state == RunState::kStopped && started_) {
       // Lines the last tasks logged are still queued behind this call.
-      window_.PostToWindowThread([this] { window_.Quit(0); });
+      window_.PostToWindowThread([this] { end_->AfterPushes(); });
     }
   }
 
  private:
   HeadlessWindowSystem& window_;
+  RunEnd* end_ = nullptr;
   std::atomic<bool> started_{false};
 };
 
 // How often a service manager is told the board's summary.
 constexpr std::chrono::seconds kStatusEvery{5};
 
-// Stops a run that is still going, then ends the loop. Window's thread.
-void StopAndQuit(MonitorSession& session, HeadlessWindowSystem& window) {
+// Stops a run that is still going, then ends the loop after the pushes.
+// Window's thread.
+void StopAndQuit(MonitorSession& session, HeadlessWindowSystem& window, RunEnd& end) {
   session.run.StopByUser();
-  window.PostToWindowThread([&window] { window.Quit(0); });
+  switch (session.run.State()) {
+    case RunState::kStopped:
+      end.AfterPushes();
+      return;
+    case RunState::kStopping:
+      // An alert's stop is under way: its end (kStopped) ends the loop, once
+      // the finds of the checks it waits for have been handed over.
+      return;
+    case RunState::kStarting:
+    case RunState::kRunning:
+      break;
+  }
+  // A start under way (this call came while it waited): the stop is asked
+  // again once the start has had its turn.
+  window.PostToWindowThread([&session, &window, &end] { StopAndQuit(session, window, end); });
 }
 
 }  // namespace
@@ -87,6 +129,7 @@ int RunHeadlessFrontEnd(const HeadlessRun& run) {
   RunEndWatcher watcher(window);
   // Start is pressed as soon as the window exists.
   std::optional<MonitorSession> session;
+  std::optional<RunEnd> end;
   session.emplace(window, setup.settings, setup.probes,
                   SessionHooks{.onCreated =
                                    [&] {
@@ -96,6 +139,8 @@ int RunHeadlessFrontEnd(const HeadlessRun& run) {
                                    },
                                .listener = nullptr,
                                .onRunStart = nullptr});
+  end.emplace(*session, window);
+  watcher.SetEnd(&*end);
   session->run.SetStateObserver([&watcher](RunState state) {
     // A service manager waits for this before it counts the service as
     // started; a run that has begun checking is.
@@ -107,7 +152,9 @@ int RunHeadlessFrontEnd(const HeadlessRun& run) {
   std::mutex doneMutex;
   std::condition_variable doneChanged;
   bool done = false;
-  auto stopAndQuit = [&] { window.PostToWindowThread([&] { StopAndQuit(*session, window); }); };
+  auto stopAndQuit = [&] {
+    window.PostToWindowThread([&] { StopAndQuit(*session, window, *end); });
+  };
 
   // A stop signal is only noted by its handler; the stop it asks for runs on
   // the window's thread, posted from here.

@@ -6,6 +6,7 @@
 #include "monitor/ControlValuesOnModel.h"
 #include "monitor/EventLog.h"
 #include "monitor/MonitorSession.h"
+#include "settings/PrintablePath.h"
 #include "settings/WindowStateFile.h"
 #include "text/Encoding.h"
 
@@ -39,7 +40,13 @@ void WindowMemory::Restore(const ControlValues& commandLine) {
   commandLine_ = commandLine;
   if (statePath_) {
     std::string error;
-    if (!LoadWindowState(*statePath_, saved_, error)) loadError_ = error;
+    if (const std::optional<std::string> unsafe = UnsafeStatePlace(*statePath_)) {
+      // Another user could have planted what it holds, or read what would
+      // be written there: the defaults hold, and nothing is saved.
+      placeError_ = "window state " + PrintablePath(*statePath_) + ": " + *unsafe;
+    } else if (!LoadWindowState(*statePath_, saved_, error)) {
+      loadError_ = error;
+    }
   }
   ApplyControlValues(model_, saved_);
   ApplyControlValues(model_, commandLine_);
@@ -67,6 +74,7 @@ void WindowMemory::OnWindowCreated(MonitorSession& session) {
   ApplyRegionValue(model_, saved_);
   ApplyRegionValue(model_, commandLine_);
   if (!loadError_.empty()) Log("窗口设置文件已损坏，已忽略：", loadError_);
+  if (!placeError_.empty()) Log("窗口设置文件的位置不安全，不读也不写：", placeError_);
 }
 
 void WindowMemory::Save() {
@@ -88,7 +96,7 @@ void WindowMemory::SaveBeforeClose() {
 }
 
 void WindowMemory::SaveValues() {
-  if (!statePath_) return;
+  if (!statePath_ || !placeError_.empty()) return;
   std::string error;
   if (SaveWindowState(WindowStateFromModel(model_), *statePath_, error) || saveFailureLogged_)
     return;

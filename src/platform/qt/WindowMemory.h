@@ -17,7 +17,9 @@ class MonitorSession;
 // of its controls in the window state file, the push key in the keyring.
 // The order at the start is the layout's defaults, then the saved values,
 // then the command line's. A damaged state file and a failed save each give
-// one line in the window's log and change nothing else; without a keyring
+// one line in the window's log and change nothing else; a state file or
+// folder that is not the user's alone (UnsafeStatePlace) gives one line and
+// is neither read nor written; without a keyring
 // the key is not remembered (one line in the log, the first time a key
 // would have been kept). Window's thread only.
 class WindowMemory {
@@ -63,6 +65,8 @@ class WindowMemory {
   ControlValues saved_;
   ControlValues commandLine_;
   std::string loadError_;
+  // The state's folder or file is not the user's alone: not read, not written.
+  std::string placeError_;
   MonitorSession* session_ = nullptr;
   bool saveFailureLogged_ = false;
   bool closing_ = false;

@@ -1,4 +1,4 @@
-#include "probes/JsonStringLiteral.h"
+#include "push/JsonStringLiteral.h"
 
 #include <cstdio>
 

@@ -1,22 +1,26 @@
 // The push channels: the exact request each kind of channel sends (address,
 // signature, headers, body), how a refusal is logged without any secret,
 // and that a shop's title can break neither the JSON nor a header. Every
-// request goes to the shop simulator's /hook/ endpoints on 127.0.0.1.
-
-#include "probes/PushChannels.h"
+// request goes to the shop simulator's /hook/ endpoints on 127.0.0.1,
+// through an outbox.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "../monitor/MonitorFixture.h"
-#include "probes/HmacSignature.h"
-#include "probes/JsonStringLiteral.h"
+#include "push/HmacSignature.h"
+#include "push/JsonStringLiteral.h"
+#include "push/PushOutbox.h"
+#include "push/PushSending.h"
 #include "shopsim/ShopSimulator.h"
+#include "text/Encoding.h"
 #include "text/TimeUtilities.h"
 
 namespace veltrane {
@@ -57,18 +61,6 @@ PushChannel Channel(Kind kind, std::string url, std::string secret = {}, std::st
   return channel;
 }
 
-// A headless window with a session whose settings hold `channels`.
-struct ChannelSession : testing::MonitorFixture {
-  explicit ChannelSession(std::vector<PushChannel> channels)
-      : MonitorFixture(SettingsWith(std::move(channels))) {}
-  void TestBody() override {}
-  static Settings SettingsWith(std::vector<PushChannel> channels) {
-    Settings settings;
-    settings.pushChannels = std::move(channels);
-    return settings;
-  }
-};
-
 class PushChannelsTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -80,13 +72,32 @@ class PushChannelsTest : public ::testing::Test {
   [[nodiscard]] std::string At(const std::string& path) const { return shop.BaseUrl() + path; }
 
   // Sends one alert (texts UTF-8, handed over as system text) through
-  // `channels` and returns the log lines it wrote.
+  // `channels` by an outbox with the limits of a session's default
+  // settings, and returns the log lines it wrote (UTF-8) once every channel
+  // has answered.
   std::vector<std::string> Send(std::vector<PushChannel> channels,
                                 const std::string& title = kTitle, const std::string& link = kLink,
                                 const std::string& note = kNote) {
-    ChannelSession session(std::move(channels));
-    SendToPushChannels(session.Session(), SysText(title), SysText(link), SysText(note));
-    return session.LogMessages();
+    const Settings defaults;
+    TransportSettings transport;
+    transport.SetMaxBodyBytes(static_cast<std::size_t>(defaults.maxBodyBytes));
+    transport.SetRequestDeadlineSeconds(static_cast<int>(defaults.requestDeadlineSeconds));
+    auto log = std::make_shared<std::vector<std::string>>();
+    auto logMutex = std::make_shared<std::mutex>();
+    PushOutbox outbox({.serviceHost = shop.BaseUrl(),
+                       .channels = std::move(channels),
+                       .transport = &transport,
+                       .maxAnswerBytes = static_cast<std::size_t>(defaults.pushAnswerMaxBytes),
+                       .queueLimit = kOutboxQueueLimit,
+                       .log = [log, logMutex](const std::string& line) {
+                         std::lock_guard lock(*logMutex);
+                         log->push_back(Utf8FromGbk(line));
+                       }});
+    outbox.Post(AlertPushMessage(SysText(title), SysText(link), SysText(note)), std::nullopt);
+    EXPECT_TRUE(outbox.WaitIdle(Deadline::AfterMs(30'000))) << "a channel did not answer";
+    outbox.Finish(Deadline::AfterMs(0));
+    std::lock_guard lock(*logMutex);
+    return *log;
   }
 
   [[nodiscard]] std::vector<RecordedRequest> Hooks() const { return shop.RequestsTo("/hook/"); }
@@ -293,7 +304,9 @@ TEST_F(PushChannelsTest, EachKindSendsTheRequestItsServiceDocuments) {
   }
 }
 
-TEST_F(PushChannelsTest, ChannelsAreSentInTheirOrderEachOnce) {
+// Each channel is sent on its own, so their order is not kept; each one
+// gets the alert once.
+TEST_F(PushChannelsTest, EveryChannelIsSentOnce) {
   shop.SetHookAnswer(200, R"({"code":200})", "application/json", "/hook/3-bark");
   const std::vector<std::string> paths = {"/hook/1-webhook", "/hook/2-ntfy", "/hook/3-bark",
                                           "/hook/4-dingtalk"};
@@ -303,6 +316,7 @@ TEST_F(PushChannelsTest, ChannelsAreSentInTheirOrderEachOnce) {
   EXPECT_TRUE(log.empty());
   std::vector<std::string> sent;
   for (const RecordedRequest& r : Hooks()) sent.push_back(r.path);
+  std::sort(sent.begin(), sent.end());
   EXPECT_EQ(sent, paths);
 }
 
@@ -410,9 +424,7 @@ TEST_F(PushChannelsTest, AFailingChannelIsNamedWithoutItsSecretsAndTheNextStillG
         EXPECT_EQ(line.find(hidden), std::string::npos) << line;
       }
     }
-    const auto sent = Hooks();
-    ASSERT_FALSE(sent.empty());
-    EXPECT_TRUE(sent.back().path == "/hook/next") << "the next channel goes after the failure";
+    EXPECT_EQ(shop.RequestsTo("/hook/next").size(), 1u) << "the next channel goes all the same";
     EXPECT_TRUE(shop.RequestsTo("/hook/stolen").empty());
   }
 }
@@ -437,8 +449,15 @@ TEST_F(PushChannelsTest, AHostileTitleCannotBreakTheJsonNorAHeader) {
                          Channel(Kind::kNtfy, At("/hook/ntfy"), "", "tok\r\nX-Injected: yes")},
                         title, link, "");
   EXPECT_TRUE(log.empty());
-  const auto sent = Hooks();
-  ASSERT_EQ(sent.size(), 6u);
+  // In the order of the channels, whatever order they arrived in.
+  std::vector<RecordedRequest> sent;
+  for (const char* path :
+       {"/hook/ding", "/hook/feishu", "/hook/bark", "/hook/tg", "/hook/webhook", "/hook/ntfy"}) {
+    const auto arrived = shop.RequestsTo(path);
+    ASSERT_EQ(arrived.size(), 1u) << path;
+    sent.push_back(arrived[0]);
+  }
+  ASSERT_EQ(Hooks().size(), 6u);
   struct Expected {
     const char* member;  // JSON pointer
     std::string value;

@@ -1,4 +1,4 @@
-#include "probes/HmacSignature.h"
+#include "push/HmacSignature.h"
 
 #include <openssl/evp.h>
 #include <openssl/hmac.h>

@@ -3,18 +3,11 @@
 #include <optional>
 #include <string>
 
+#include "push/PushMessage.h"
 #include "settings/Settings.h"
 #include "text/TimeUtilities.h"
 
 namespace veltrane {
-
-// One alert as the channels send it; every text UTF-8.
-struct PushMessage {
-  std::string title;
-  std::string text;  // "购买链接：" + link + note
-  std::string link;
-  std::string note;  // empty, or a sentence for the end of the message
-};
 
 // What goes to one channel: a POST of `body` to `url` with the header lines
 // of `headers` (CR LF between them; the content type always among them).

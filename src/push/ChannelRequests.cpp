@@ -1,4 +1,4 @@
-#include "probes/ChannelRequests.h"
+#include "push/ChannelRequests.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -6,8 +6,8 @@
 
 #include "http/Base64.h"
 #include "http/UrlEncoding.h"
-#include "probes/HmacSignature.h"
-#include "probes/JsonStringLiteral.h"
+#include "push/HmacSignature.h"
+#include "push/JsonStringLiteral.h"
 
 namespace veltrane {
 namespace {

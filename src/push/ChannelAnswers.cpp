@@ -1,4 +1,4 @@
-#include "probes/ChannelAnswers.h"
+#include "push/ChannelAnswers.h"
 
 #include <cmath>
 #include <cstdint>
