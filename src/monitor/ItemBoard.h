@@ -8,11 +8,10 @@
 #include <vector>
 
 #include "monitor/CheckResult.h"
+#include "monitor/Shop.h"
 #include "text/TimeUtilities.h"
 
 namespace veltrane {
-
-enum class Shop { kJd, kTmall };
 
 // Where a watched item stands, as the board shows it.
 enum class ItemState {
@@ -35,6 +34,7 @@ enum class ItemState {
 struct BoardRow {
   Shop shop = Shop::kJd;
   std::string id;
+  std::string link;  // the item's page (ItemLink); empty where the run gave none
   ItemState state = ItemState::kNotChecked;
   std::string name;    // the item's name or title, as last seen
   std::string price;   // as last seen; empty where no answer gave one
@@ -69,8 +69,12 @@ class ItemBoard {
   ItemBoard& operator=(const ItemBoard&) = delete;
 
   // The items a run watches, in the order of its lists (JD first): one row
-  // each, not checked yet. What the board held before goes.
-  void Watch(const std::vector<std::string>& jdIds, const std::vector<std::string>& tmallIds);
+  // each, not checked yet. What the board held before goes. The links are
+  // the items' pages in the same order; a row without one (a shorter list
+  // or none) has an empty link.
+  void Watch(const std::vector<std::string>& jdIds, const std::vector<std::string>& tmallIds,
+             const std::vector<std::string>& jdLinks = {},
+             const std::vector<std::string>& tmallLinks = {});
   // The check of item `index` (1-based in its shop's list) ended with
   // `result` at `now`. An index outside the lists is ignored.
   void Record(Shop shop, int index, const CheckResult& result, DateTime now);
