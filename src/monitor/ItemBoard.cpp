@@ -43,7 +43,7 @@ std::string StateLabel(ItemState state, std::int64_t saleStartMs) {
     case ItemState::kSaleSoon: {
       // HH:MM of the local start.
       const std::string time = TimeToText(DateTime(std::chrono::milliseconds(saleStartMs)));
-      return SysText("⏰ ") + time.substr(0, 5) + SysText(" 开售");
+      return SysText("◷ ") + time.substr(0, 5) + SysText(" 开售");
     }
     case ItemState::kItemFailing:
       return SysText("⚠ 商品出错");

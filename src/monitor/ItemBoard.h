@@ -26,7 +26,7 @@ enum class ItemState {
 
 // The short Chinese label of a state, led by a symbol so that no state is
 // told by colour alone (system text): "○ 未检查", "✔ 有货", "✘ 无货",
-// "⊘ 已下架", "⏰ HH:MM 开售" (the sale's local start), "⚠ 商品出错",
+// "⊘ 已下架", "◷ HH:MM 开售" (the sale's local start), "⚠ 商品出错",
 // "⚡ 服务出错".
 [[nodiscard]] std::string StateLabel(ItemState state, std::int64_t saleStartMs = 0);
 
