@@ -1,8 +1,11 @@
 #include "platform/qt/BoardView.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QPainter>
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "settings/ControlField.h"
 
@@ -21,16 +24,63 @@ constexpr std::array<int, BoardModel::kColumnCount> kDefaultWidths = {
     58,   // 上次检查
     58,   // 状态始于
     56,   // 检查次数
-    180,  // 商品名
+    100,  // 商品名, at least
 };
 
+// Texts kept laid out at most; the times of the checks bring new ones every
+// second, so the cache starts afresh when it is full.
+constexpr qsizetype kMaxPreparedTexts = 4096;
+
 }  // namespace
+
+void BoardCellPainter::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                             const QModelIndex& index) const {
+  QStyleOptionViewItem cell = option;
+  initStyleOption(&cell, index);
+  const QString text = std::exchange(cell.text, QString());
+  const QWidget* widget = cell.widget;
+  QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+  // Background, selection and focus, as for any cell.
+  style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
+  if (text.isEmpty()) return;
+  const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+  const QRect room = cell.rect.adjusted(margin, 0, -margin, 0);
+  if (room.width() <= 0) return;
+  const QStaticText& shown = Prepared(text, room.width(), cell.font, cell.textElideMode);
+  const QSizeF size = shown.size();
+  const qreal x = cell.displayAlignment.testFlag(Qt::AlignRight) ? room.right() + 1 - size.width()
+                                                                 : room.left();
+  const qreal y = room.top() + (room.height() - size.height()) / 2;
+  const bool selected = cell.state.testFlag(QStyle::State_Selected);
+  painter->save();
+  painter->setFont(cell.font);
+  painter->setPen(cell.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+  painter->drawStaticText(QPointF(x, y), shown);
+  painter->restore();
+}
+
+const QStaticText& BoardCellPainter::Prepared(const QString& text, int width, const QFont& font,
+                                              Qt::TextElideMode elide) const {
+  if (font != font_ || prepared_.size() >= kMaxPreparedTexts) {
+    prepared_.clear();
+    font_ = font;
+  }
+  const std::pair<QString, int> key(text, width);
+  auto found = prepared_.find(key);
+  if (found != prepared_.end()) return *found;
+  QStaticText laidOut(QFontMetrics(font).elidedText(text, elide, width));
+  laidOut.setTextFormat(Qt::PlainText);
+  laidOut.setPerformanceHint(QStaticText::AggressiveCaching);
+  laidOut.prepare(QTransform(), font);
+  return *prepared_.insert(key, std::move(laidOut));
+}
 
 BoardView::BoardView(QWidget* parent) : QTableView(parent) {
   sorted_.setSourceModel(&rows_);
   sorted_.setSortRole(BoardModel::kSortRole);
   sorted_.setDynamicSortFilter(true);
   setModel(&sorted_);
+  setItemDelegate(&cells_);
   // The board's own order until a heading is clicked.
   horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
   setSortingEnabled(true);
@@ -94,8 +144,10 @@ std::vector<int> BoardView::ColumnWidths() const {
 
 void BoardView::SetColumnWidths(const std::vector<int>& widths) {
   QHeaderView* header = horizontalHeader();
+  // The last column takes the room the others leave; a width for it would
+  // only hold it wider than that room.
   const std::size_t count =
-      std::min(widths.size(), static_cast<std::size_t>(BoardModel::kColumnCount));
+      std::min(widths.size(), static_cast<std::size_t>(BoardModel::kColumnCount - 1));
   for (std::size_t column = 0; column < count; ++column)
     header->resizeSection(
         static_cast<int>(column),

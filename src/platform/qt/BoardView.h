@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QHash>
 #include <QSortFilterProxyModel>
+#include <QStaticText>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
 #include <cstdint>
@@ -25,6 +28,26 @@ namespace veltrane {
 // `open` (see SetBoard).
 //
 // Window's thread only.
+
+// Draws a cell as the style does, but its text from a cache of laid-out
+// texts: a table sorted by the time of the last check moves and repaints
+// its rows ten times a second, and laying out the same texts again (a CJK
+// font and its fallbacks for every cell) was most of what that cost.
+class BoardCellPainter final : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override;
+
+ private:
+  // A text as drawn in a cell of `width` pixels: elided to fit, laid out.
+  const QStaticText& Prepared(const QString& text, int width, const QFont& font,
+                              Qt::TextElideMode elide) const;
+
+  mutable QHash<std::pair<QString, int>, QStaticText> prepared_;
+  mutable QFont font_;
+};
+
 class BoardView final : public QTableView {
  public:
   static constexpr int kPollMs = 100;
@@ -40,7 +63,8 @@ class BoardView final : public QTableView {
   // The width of each column, in the model's column order.
   [[nodiscard]] std::vector<int> ColumnWidths() const;
   // Widths for the first columns; each is kept within what the header
-  // allows, and widths past the last column are ignored.
+  // allows. The last column takes the room the others leave, so a width for
+  // it, and any past it, is ignored.
   void SetColumnWidths(const std::vector<int>& widths);
 
   // How often the rows were taken from the board and how often the table
@@ -62,6 +86,7 @@ class BoardView final : public QTableView {
  private:
   BoardModel rows_;
   QSortFilterProxyModel sorted_;
+  BoardCellPainter cells_;
   QTimer poll_;
   const ItemBoard* board_ = nullptr;
   std::function<void(const std::string&)> open_;
