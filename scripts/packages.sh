@@ -11,7 +11,7 @@ VELTRANE_RUNTIME_PACKAGES=(
   libcurl4-openssl-dev ca-certificates
   duktape-dev libtomlplusplus-dev libcli11-dev libpcre2-dev
   libcpp-httplib-dev libssl-dev libsystemd-dev libsqlite3-dev
-  fonts-wqy-microhei xdg-utils
+  fonts-wqy-microhei fonts-dejavu-core xdg-utils
 )
 VELTRANE_TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev openssl

@@ -11,7 +11,8 @@
 namespace veltrane {
 namespace {
 
-// The control that shows each value, in the order of ControlValue.
+// The control that shows each value, in the order of ControlValue. The
+// window's own values come last and have none: the model never holds them.
 constexpr auto kControlOfValue = std::to_array<Control>({
     Control::编辑框1,  // kJdItems
     Control::编辑框2,  // kTmallItems
@@ -23,8 +24,19 @@ constexpr auto kControlOfValue = std::to_array<Control>({
     Control::选择框3,  // kSendPush
     Control::编辑框5,  // kPushKey
 });
-static_assert(kControlOfValue.size() == kControlFields.size(), "one control for each value");
+static_assert(kControlOfValue.size() == static_cast<std::size_t>(ControlValue::kWindowWidth),
+              "one control for each value but the window's own");
+static_assert(
+    [] {
+      for (std::size_t i = kControlOfValue.size(); i < kControlFields.size(); ++i)
+        if (!std::holds_alternative<WindowNumberField>(kControlFields[i].kind) &&
+            !std::holds_alternative<WidthListField>(kControlFields[i].kind))
+          return false;
+      return true;
+    }(),
+    "the values after the controls' are the window's own");
 
+// Only for a value of a control (not the window's own).
 constexpr Control ControlOf(ControlValue value) {
   return kControlOfValue[static_cast<std::size_t>(value)];
 }
@@ -49,21 +61,25 @@ std::vector<std::string> RememberableIds(const std::string& systemText) {
 
 void ApplyControlValues(WindowModel& model, const ControlValues& values) {
   for (const ControlField& field : kControlFields) {
-    const Control control = ControlOf(field.value);
+    const ControlValue value = field.value;
     const ForEachKind apply{
         [&](const IdListField& f) {
-          if (values.*f.member) model.SetText(control, JoinLines(*(values.*f.member)));
+          if (values.*f.member) model.SetText(ControlOf(value), JoinLines(*(values.*f.member)));
         },
         [](const RegionRowField&) {},
         [&](const NumberField& f) {
-          if (values.*f.member) model.SetText(control, std::to_string(*(values.*f.member)));
+          if (values.*f.member)
+            model.SetText(ControlOf(value), std::to_string(*(values.*f.member)));
         },
         [&](const SwitchField& f) {
-          if (values.*f.member) model.SetChecked(control, *(values.*f.member));
+          if (values.*f.member) model.SetChecked(ControlOf(value), *(values.*f.member));
         },
         [&](const SecretField& f) {
-          if (values.*f.member) model.SetText(control, GbkFromUtf8(*(values.*f.member)));
+          if (values.*f.member) model.SetText(ControlOf(value), GbkFromUtf8(*(values.*f.member)));
         },
+        // The window applies its own values itself.
+        [](const WindowNumberField&) {},
+        [](const WidthListField&) {},
     };
     std::visit(apply, field.kind);
   }
@@ -77,18 +93,23 @@ ControlValues WindowStateFromModel(const WindowModel& model) {
   ControlValues values;
   for (const ControlField& field : kControlFields) {
     if (field.stateKey == nullptr) continue;
-    const Control control = ControlOf(field.value);
+    const ControlValue value = field.value;
     const ForEachKind read{
-        [&](const IdListField& f) { values.*f.member = RememberableIds(model.Text(control)); },
+        [&](const IdListField& f) {
+          values.*f.member = RememberableIds(model.Text(ControlOf(value)));
+        },
         [&](const RegionRowField& f) {
-          const int row = model.SelectedIndex(control);
+          const int row = model.SelectedIndex(ControlOf(value));
           if (kRegionRowBounds.Holds(row)) values.*f.member = row;
         },
         [&](const NumberField& f) {
-          values.*f.member = ParseBoundedNumber(model.Text(control), f.bounds);
+          values.*f.member = ParseBoundedNumber(model.Text(ControlOf(value)), f.bounds);
         },
-        [&](const SwitchField& f) { values.*f.member = model.IsChecked(control); },
+        [&](const SwitchField& f) { values.*f.member = model.IsChecked(ControlOf(value)); },
         [](const SecretField&) {},
+        // The window adds its own values to what it saves.
+        [](const WindowNumberField&) {},
+        [](const WidthListField&) {},
     };
     std::visit(read, field.kind);
   }

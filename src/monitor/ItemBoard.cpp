@@ -43,7 +43,7 @@ std::string StateLabel(ItemState state, std::int64_t saleStartMs) {
     case ItemState::kSaleSoon: {
       // HH:MM of the local start.
       const std::string time = TimeToText(DateTime(std::chrono::milliseconds(saleStartMs)));
-      return SysText("⏰ ") + time.substr(0, 5) + SysText(" 开售");
+      return SysText("◷ ") + time.substr(0, 5) + SysText(" 开售");
     }
     case ItemState::kItemFailing:
       return SysText("⚠ 商品出错");
@@ -54,17 +54,23 @@ std::string StateLabel(ItemState state, std::int64_t saleStartMs) {
 }
 
 void ItemBoard::Watch(const std::vector<std::string>& jdIds,
-                      const std::vector<std::string>& tmallIds) {
+                      const std::vector<std::string>& tmallIds,
+                      const std::vector<std::string>& jdLinks,
+                      const std::vector<std::string>& tmallLinks) {
   std::vector<BoardRow> rows;
   rows.reserve(jdIds.size() + tmallIds.size());
-  auto add = [&rows](Shop shop, const std::string& id) {
-    BoardRow row;
-    row.shop = shop;
-    row.id = id;
-    rows.push_back(std::move(row));
+  auto add = [&rows](Shop shop, const std::vector<std::string>& ids,
+                     const std::vector<std::string>& links) {
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      BoardRow row;
+      row.shop = shop;
+      row.id = ids[i];
+      if (i < links.size()) row.link = links[i];
+      rows.push_back(std::move(row));
+    }
   };
-  for (const std::string& id : jdIds) add(Shop::kJd, id);
-  for (const std::string& id : tmallIds) add(Shop::kTmall, id);
+  add(Shop::kJd, jdIds, jdLinks);
+  add(Shop::kTmall, tmallIds, tmallLinks);
   {
     std::lock_guard lock(mutex_);
     rows_ = std::move(rows);

@@ -26,7 +26,7 @@ enum class ItemState {
 
 // The short Chinese label of a state, led by a symbol so that no state is
 // told by colour alone (system text): "○ 未检查", "✔ 有货", "✘ 无货",
-// "⊘ 已下架", "⏰ HH:MM 开售" (the sale's local start), "⚠ 商品出错",
+// "⊘ 已下架", "◷ HH:MM 开售" (the sale's local start), "⚠ 商品出错",
 // "⚡ 服务出错".
 [[nodiscard]] std::string StateLabel(ItemState state, std::int64_t saleStartMs = 0);
 
@@ -34,6 +34,7 @@ enum class ItemState {
 struct BoardRow {
   Shop shop = Shop::kJd;
   std::string id;
+  std::string link;  // the item's page (ItemLink); empty where the run gave none
   ItemState state = ItemState::kNotChecked;
   std::string name;    // the item's name or title, as last seen
   std::string price;   // as last seen; empty where no answer gave one
@@ -68,8 +69,12 @@ class ItemBoard {
   ItemBoard& operator=(const ItemBoard&) = delete;
 
   // The items a run watches, in the order of its lists (JD first): one row
-  // each, not checked yet. What the board held before goes.
-  void Watch(const std::vector<std::string>& jdIds, const std::vector<std::string>& tmallIds);
+  // each, not checked yet. What the board held before goes. The links are
+  // the items' pages in the same order; a row without one (a shorter list
+  // or none) has an empty link.
+  void Watch(const std::vector<std::string>& jdIds, const std::vector<std::string>& tmallIds,
+             const std::vector<std::string>& jdLinks = {},
+             const std::vector<std::string>& tmallLinks = {});
   // The check of item `index` (1-based in its shop's list) ended with
   // `result` at `now`. An index outside the lists is ignored.
   void Record(Shop shop, int index, const CheckResult& result, DateTime now);

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "monitor/EventLog.h"
+#include "monitor/ItemLink.h"
 #include "monitor/MonitorSession.h"
 #include "settings/ItemIds.h"
 #include "text/Encoding.h"
@@ -30,6 +31,14 @@ std::string WrapLine(const MonitorSession& session, DateTime since) {
   return SysText("本轮有 ") + std::to_string(failing) + SysText(" 个商品未能检查");
 }
 
+std::vector<std::string> LinksOf(const Settings& settings, Shop shop,
+                                 const std::vector<std::string>& ids) {
+  std::vector<std::string> links;
+  links.reserve(ids.size());
+  for (const std::string& id : ids) links.push_back(ItemLink(settings, shop, id));
+  return links;
+}
+
 }  // namespace
 
 void OnStartStopClicked(MonitorSession& session) { session.run.Click(); }
@@ -54,7 +63,9 @@ void MonitorThread(MonitorSession& session) {
   const auto tmallCount = static_cast<std::int32_t>(session.tmallItems.size());
   const std::int32_t total = jdCount + tmallCount;
   session.regionIndex = window.SelectedItem(kRegionBox) + 1;
-  session.board.Watch(session.jdItems, session.tmallItems);
+  session.board.Watch(session.jdItems, session.tmallItems,
+                      LinksOf(session.settings, Shop::kJd, session.jdItems),
+                      LinksOf(session.settings, Shop::kTmall, session.tmallItems));
   std::atomic<std::int32_t> nextItem{1};
   // A stop that came before the pool was started above found nothing to
   // stop and has shown "开始" already: nothing may be handed out after it,

@@ -3,12 +3,13 @@
 #include "http/UrlEncoding.h"
 #include "http/WebRequest.h"
 #include "json/JsonDocument.h"
+#include "monitor/ItemLink.h"
 #include "monitor/MonitorSession.h"
 #include "probes/AlertActions.h"
-#include "text/LogField.h"
 #include "probes/PageText.h"
 #include "probes/ServiceFailure.h"
 #include "text/Encoding.h"
+#include "text/LogField.h"
 #include "text/Markup.h"
 #include "text/NumberText.h"
 #include "text/ResponseDecoding.h"
@@ -46,18 +47,17 @@ CheckResult ProbeJdItem(MonitorSession& session, int index, std::uint64_t check)
   static const std::string kShopItem = SysText("京东商品");
   ShopHealth& health = session.shopHealth;
   const std::string itemId = session.jdItems[static_cast<std::size_t>(index) - 1];
-  const std::string link = settings.jdItemHost + "/" + PercentEncode(itemId) + ".html";
+  const std::string link = ItemLink(settings, Shop::kJd, itemId);
   JsonDocument document;
 
   std::string headers;
   RequestOutcome outcome;
-  std::string body =
-      WebRequest(settings.jdItemHost + "/" + PercentEncode(itemId) + ".html?dist=jd",
-                 {.responseHeaders = &headers,
-                  .outcome = &outcome,
-                  .cancel = &session.run.Cancel(),
-                  .maxBodyBytes = static_cast<std::size_t>(settings.itemPageMaxBytes),
-                  .transport = &session.transport});
+  std::string body = WebRequest(
+      link + "?dist=jd", {.responseHeaders = &headers,
+                          .outcome = &outcome,
+                          .cancel = &session.run.Cancel(),
+                          .maxBodyBytes = static_cast<std::size_t>(settings.itemPageMaxBytes),
+                          .transport = &session.transport});
   // Only now do the headers hold the answer's charset.
   const std::string page = PageAsSystemText(std::move(body), headers);
   if (ItemPageMissing(outcome)) {

@@ -5,13 +5,14 @@
 #include "json/JsonNesting.h"
 #include "json/ScriptJson.h"
 #include "monitor/EventLog.h"
+#include "monitor/ItemLink.h"
 #include "monitor/MonitorSession.h"
 #include "probes/AlertActions.h"
-#include "text/LogField.h"
 #include "probes/PageText.h"
 #include "probes/ServiceFailure.h"
 #include "text/Encoding.h"
 #include "text/ListCleanup.h"
+#include "text/LogField.h"
 #include "text/NumberText.h"
 #include "text/TextHelpers.h"
 #include "text/TimeUtilities.h"
@@ -51,7 +52,7 @@ CheckResult ProbeTmallItem(MonitorSession& session, int index, std::uint64_t che
   if (RequestFailed(health, outcome)) {
     return CheckResult::Of(Kind::kServiceFailed, FailureReason(outcome));
   }
-  const std::string link = settings.tmallItemHost + "/item.htm?id=" + PercentEncode(itemId, ",");
+  const std::string link = ItemLink(settings, Shop::kTmall, itemId);
   static const std::string kOffShelf = SysText("已下架");
   if (FindSubtext(page, kOffShelf) > 0) {
     health.Answered();

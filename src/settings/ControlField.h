@@ -20,7 +20,9 @@ namespace veltrane {
 // and writer and the window model's side (monitor/ControlValuesOnModel) go
 // through it, each handling every kind (std::visit over ForEachKind, which
 // the compiler holds complete), so a new value of an existing kind is a
-// member of ControlValues and a row here. Constants: any thread.
+// member of ControlValues and a row here. The window's own values (its size,
+// the board's column widths) have no control: the window reads and applies
+// them (platform/qt/MainWindow, through WindowMemory). Constants: any thread.
 
 // Names each value of ControlValues, in the order of kControlFields.
 enum class ControlValue {
@@ -33,6 +35,9 @@ enum class ControlValue {
   kPlaySound,
   kSendPush,
   kPushKey,
+  kWindowWidth,
+  kWindowHeight,
+  kBoardColumnWidths,
 };
 
 // What a value is, and so how each source reads, checks and writes it.
@@ -57,6 +62,21 @@ struct SwitchField {
 struct SecretField {
   std::optional<std::string> ControlValues::*member;
 };
+// The window's own values (its size, the board's column widths): no control
+// shows them, so the window model never holds them; the window applies them
+// when it is made and reads them back when it saves (platform/qt's
+// WindowMemory). Bounded like the other numbers, so that a hostile state
+// file can ask for neither a window larger than any screen nor a negative
+// width.
+struct WindowNumberField {
+  std::optional<int> ControlValues::*member;
+  NumberBounds bounds;
+};
+struct WidthListField {
+  std::optional<std::vector<int>> ControlValues::*member;
+  NumberBounds bounds;  // of each width
+  std::size_t maxCount;
+};
 
 // One value of the controls and its names in the two files.
 struct ControlField {
@@ -65,14 +85,22 @@ struct ControlField {
   const char* stateKey;
   // Its key in the settings file's [watch] table; nullptr: never read there.
   const char* watchKey;
-  std::variant<IdListField, RegionRowField, NumberField, SwitchField, SecretField> kind;
+  std::variant<IdListField, RegionRowField, NumberField, SwitchField, SecretField,
+               WindowNumberField, WidthListField>
+      kind;
 };
 
 inline constexpr NumberBounds kIntervalMsBounds = {0, 86'400'000};
 inline constexpr NumberBounds kThreadBounds = {1, 256};
+// The client area: at least the window's classic size (its minimum), at
+// most a little over an 8K screen.
+inline constexpr NumberBounds kWindowWidthBounds = {376, 8192};
+inline constexpr NumberBounds kWindowHeightBounds = {440, 8192};
+inline constexpr NumberBounds kColumnWidthBounds = {8, 2000};
+inline constexpr std::size_t kMaxColumnWidths = 16;
 
 // Every value of ControlValues, once.
-inline constexpr std::array<ControlField, 9> kControlFields = {{
+inline constexpr std::array<ControlField, 12> kControlFields = {{
     {ControlValue::kJdItems, "jd_items", "JdItems",
      IdListField{&ControlValues::jdItems, Shop::kJd}},
     {ControlValue::kTmallItems, "tmall_items", "TmallItems",
@@ -87,6 +115,12 @@ inline constexpr std::array<ControlField, 9> kControlFields = {{
     {ControlValue::kPlaySound, "play_sound", "PlaySound", SwitchField{&ControlValues::playSound}},
     {ControlValue::kSendPush, "send_push", "SendPush", SwitchField{&ControlValues::sendPush}},
     {ControlValue::kPushKey, nullptr, nullptr, SecretField{&ControlValues::pushKey}},
+    {ControlValue::kWindowWidth, "window_width", nullptr,
+     WindowNumberField{&ControlValues::windowWidth, kWindowWidthBounds}},
+    {ControlValue::kWindowHeight, "window_height", nullptr,
+     WindowNumberField{&ControlValues::windowHeight, kWindowHeightBounds}},
+    {ControlValue::kBoardColumnWidths, "board_column_widths", nullptr,
+     WidthListField{&ControlValues::boardColumnWidths, kColumnWidthBounds, kMaxColumnWidths}},
 }};
 
 static_assert(

@@ -24,6 +24,12 @@ struct ControlValues {
   // 编辑框5. A secret: never written to the window state file (the desktop
   // keyring keeps it) and never read from the settings file.
   std::optional<std::string> pushKey = {};
+  // The window's own values, which no control shows: the size of its
+  // client area in pixels, and the width of each column of the item board
+  // in the board's column order. Only the window state file keeps them.
+  std::optional<int> windowWidth = {};
+  std::optional<int> windowHeight = {};
+  std::optional<std::vector<int>> boardColumnWidths = {};
 
   bool operator==(const ControlValues&) const = default;
 };

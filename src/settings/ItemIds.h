@@ -6,10 +6,9 @@
 #include <string_view>
 #include <vector>
 
-namespace veltrane {
+#include "settings/Shop.h"
 
-// The two shops whose items are watched.
-enum class Shop { kJd, kTmall };
+namespace veltrane {
 
 // The one reading of a list of item ids, wherever it comes from: the window's
 // list boxes (as the run reads them and as the window state keeps them),

@@ -184,6 +184,10 @@ std::optional<std::string> ReadWatchValue(const ControlField& field, const toml:
         return std::nullopt;
       },
       [](const SecretField&) -> Expected { return "given on the command line, never here"; },
+      // No [watch] key names them (watchKey is nullptr); were one added,
+      // the window's own look is no business of a headless run.
+      [](const WindowNumberField&) -> Expected { return "kept by the window, never here"; },
+      [](const WidthListField&) -> Expected { return "kept by the window, never here"; },
   };
   return std::visit(read, field.kind);
 }

@@ -66,6 +66,16 @@ std::optional<std::string> Unkeepable(const ControlField& field, const ControlVa
       [&](const NumberField& f) { return OutOf(values.*f.member, f.bounds); },
       [](const SwitchField&) -> Why { return std::nullopt; },
       [](const SecretField&) -> Why { return std::nullopt; },
+      [&](const WindowNumberField& f) { return OutOf(values.*f.member, f.bounds); },
+      [&](const WidthListField& f) -> Why {
+        const auto& widths = values.*f.member;
+        if (!widths) return std::nullopt;
+        if (widths->size() > f.maxCount)
+          return "holds more than " + std::to_string(f.maxCount) + " widths";
+        for (const int width : *widths)
+          if (!f.bounds.Holds(width)) return "holds a width that is not " + f.bounds.Text();
+        return std::nullopt;
+      },
   };
   return std::visit(check, field.kind);
 }
@@ -102,6 +112,19 @@ std::optional<std::string> ReadValue(const ControlField& field, const toml::node
         return std::nullopt;
       },
       [](const SecretField&) -> Why { return "is never kept in this file"; },
+      [&](const WindowNumberField& f) { return number(f.member, f.bounds); },
+      [&](const WidthListField& f) -> Why {
+        const toml::array* array = node.as_array();
+        if (array == nullptr) return "must be a list of widths";
+        std::vector<int> widths;
+        for (const toml::node& item : *array) {
+          const std::optional<int> width = BoundedTomlInteger(item, f.bounds);
+          if (!width) return "holds a width that is not " + f.bounds.Text();
+          widths.push_back(*width);
+        }
+        out.*f.member = std::move(widths);
+        return std::nullopt;
+      },
   };
   const Why wrongType = std::visit(read, field.kind);
   return wrongType ? wrongType : Unkeepable(field, out);
@@ -145,6 +168,15 @@ std::string FormatState(const ControlValues& values) {
           if (values.*f.member) AppendLine(out, key, *(values.*f.member));
         },
         [](const SecretField&) {},
+        [&](const WindowNumberField& f) {
+          if (values.*f.member) AppendLine(out, key, std::int64_t{*(values.*f.member)});
+        },
+        [&](const WidthListField& f) {
+          if (!(values.*f.member)) return;
+          toml::array widths;
+          for (const int width : *(values.*f.member)) widths.push_back(std::int64_t{width});
+          AppendLine(out, key, std::move(widths));
+        },
     };
     std::visit(write, field.kind);
   }

@@ -141,7 +141,7 @@ TEST(ItemBoard, LabelsAndTheSummaryLine) {
   const std::int64_t sale =
       std::chrono::duration_cast<std::chrono::milliseconds>(At(0).time_since_epoch()).count();
   const std::string time = TimeToText(DateTime(std::chrono::milliseconds(sale))).substr(0, 5);
-  EXPECT_EQ(Utf8FromGbk(StateLabel(ItemState::kSaleSoon, sale)), "⏰ " + time + " 开售");
+  EXPECT_EQ(Utf8FromGbk(StateLabel(ItemState::kSaleSoon, sale)), "◷ " + time + " 开售");
   for (ItemState state :
        {ItemState::kNotChecked, ItemState::kInStock, ItemState::kNotBuyable, ItemState::kOffShelf,
         ItemState::kItemFailing, ItemState::kServiceFailing}) {

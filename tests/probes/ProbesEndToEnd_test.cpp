@@ -37,6 +37,7 @@ TEST_P(ProbesEndToEnd, JdItemInStockAlertsOpensThePageAndEndsTheRun) {
                            "\r\n库存情况：有货，下单后立即发货");
   ASSERT_FALSE(Opened().empty());
   EXPECT_EQ(Opened()[0], link);
+  EXPECT_EQ(Session().board.Rows().at(0).link, link) << "the board's row opens the same page";
   EXPECT_GE(window.SoundsPlayed(), 1);
   // The three requests of one check, with their exact paths and query order.
   auto page = shop.RequestsTo("/100.html");
@@ -110,6 +111,8 @@ TEST_P(ProbesEndToEnd, TmallItemWithSixPiecesAlerts) {
   ASSERT_TRUE(WaitForLog("天猫："));
   EXPECT_EQ(LogStartingWith("天猫：")[0], "天猫：商品名：天猫精灵\r\n配送方式：天猫\r\n购买链接：" +
                                               shop.BaseUrl() + "/item.htm?id=300\r\n库存情况：6");
+  EXPECT_EQ(Session().board.Rows().at(0).link, shop.BaseUrl() + "/item.htm?id=300")
+      << "the board's row opens the page the alert names";
   auto pages = shop.RequestsTo("/item.htm");
   ASSERT_FALSE(pages.empty());
   EXPECT_EQ(pages[0].query, "id=300&areaId=110101");

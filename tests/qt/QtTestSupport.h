@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QTest>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -14,15 +15,25 @@
 
 namespace veltrane::testing {
 
-// Handles the window's events until `done` holds, for at most 20 s; whether
-// it holds.
-inline bool ProcessUntil(const std::function<bool()>& done) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+// Handles the window's events until `done` holds, for at most `limit`;
+// whether it holds.
+inline bool ProcessUntil(const std::function<bool()>& done,
+                         std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+  const auto until = std::chrono::steady_clock::now() + limit;
   while (!done() && std::chrono::steady_clock::now() < until) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return done();
+}
+
+// A double click as a user makes it: a click, then the press that the
+// system reports as a double click, and its release. (QTest::mouseDClick
+// alone sends the double click event without the click before it.)
+inline void DoubleClick(QWidget& widget, QPoint at) {
+  QTest::mouseClick(&widget, Qt::LeftButton, {}, at);
+  QTest::mouseDClick(&widget, Qt::LeftButton, {}, at);
+  QTest::mouseRelease(&widget, Qt::LeftButton, {}, at);
 }
 
 // Test discovery runs the binaries at build time, where there may be no

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -23,6 +24,7 @@
 #include "QtTestSupport.h"
 #include "monitor/EventLog.h"
 #include "platform/qt/WindowFront.h"
+#include "settings/ControlField.h"
 #include "settings/WindowStateFile.h"
 #include "text/Encoding.h"
 
@@ -354,6 +356,51 @@ TEST_F(WindowMemoryTest, AStartBeforeTheKeyringAnsweredKeepsTheStoredKey) {
   EXPECT_EQ(keyring.removes, 0);
   EXPECT_EQ(keyring.writes, 0) << "the key the keyring gave is not written back";
   EXPECT_EQ(keyring.key, "SCT-stored");
+}
+
+// The window's own values come back with the others: its size and the
+// board's column widths. A size the screen cannot hold (saved on a larger
+// one) is made to fit it.
+TEST_F(WindowMemoryTest, SizeAndColumnWidthsComeBack) {
+  FakeKeyring keyring;
+  const std::vector<int> widths = {50, 120, 100, 60, 90, 70, 70, 60, 200};
+  {
+    Lifetime first(keyring);
+    MainWindow& window = *first.Front().Window().Window();
+    window.resize(700, 560);
+    ASSERT_TRUE(ProcessUntil([&] { return window.size() == QSize(700, 560); }));
+    window.Board().SetColumnWidths(widths);
+    first.Close();
+  }
+  ControlValues state;
+  std::string error;
+  ASSERT_TRUE(LoadWindowState(statePath.string(), state, error)) << error;
+  EXPECT_EQ(state.windowWidth, 700);
+  EXPECT_EQ(state.windowHeight, 560);
+  ASSERT_TRUE(state.boardColumnWidths);
+  EXPECT_EQ(std::vector<int>(state.boardColumnWidths->begin(), state.boardColumnWidths->end() - 1),
+            std::vector<int>(widths.begin(), widths.end() - 1))
+      << "the last column takes the room the others leave";
+  {
+    Lifetime second(keyring);
+    MainWindow& window = *second.Front().Window().Window();
+    EXPECT_EQ(window.size(), QSize(700, 560));
+    EXPECT_TRUE(window.Board().isVisible());
+    for (std::size_t column = 0; column + 1 < widths.size(); ++column)
+      EXPECT_EQ(window.Board().columnWidth(static_cast<int>(column)), widths[column]) << column;
+    second.Close();
+  }
+
+  state.windowWidth = kWindowWidthBounds.high;
+  state.windowHeight = kWindowHeightBounds.high;
+  ASSERT_TRUE(SaveWindowState(state, statePath.string(), error)) << error;
+  Lifetime third(keyring);
+  MainWindow& window = *third.Front().Window().Window();
+  const QSize room = window.screen()->availableGeometry().size();
+  EXPECT_LE(window.width(), std::max(room.width(), 376));
+  EXPECT_LE(window.height(), std::max(room.height(), 440));
+  EXPECT_GE(window.width(), 376);
+  EXPECT_GE(window.height(), 440);
 }
 
 TEST_F(WindowMemoryTest, WithoutAKeyringTheKeyIsNotRememberedAndThatIsSaidOnce) {

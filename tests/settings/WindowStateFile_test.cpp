@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "settings/ControlField.h"
 #include "settings/RegionTable.h"
 #include "testing/FileText.h"
 #include "testing/ScopedVariable.h"
@@ -36,7 +37,10 @@ class WindowStateFile : public ::testing::Test {
             .threads = 12,
             .openBrowser = false,
             .playSound = false,
-            .sendPush = true};
+            .sendPush = true,
+            .windowWidth = 900,
+            .windowHeight = 700,
+            .boardColumnWidths = std::vector<int>{40, 110, 96, 240, 60, 70, 64, 64, 48}};
   }
 
   testing::TemporaryFolder temporary;
@@ -66,8 +70,18 @@ TEST_F(WindowStateFile, EveryValueComesBackAsSaved) {
         .tmallItems = std::vector<std::string>{},
         .regionRow = static_cast<int>(kRegionCount) - 1,
         .intervalMs = 86'400'000,
-        .threads = 256}},
-      {"the other ends", {.regionRow = 0, .intervalMs = 0, .threads = 1}},
+        .threads = 256,
+        .windowWidth = kWindowWidthBounds.high,
+        .windowHeight = kWindowHeightBounds.high,
+        .boardColumnWidths = std::vector<int>(kMaxColumnWidths, kColumnWidthBounds.high)}},
+      {"the other ends",
+       {.regionRow = 0,
+        .intervalMs = 0,
+        .threads = 1,
+        .windowWidth = kWindowWidthBounds.low,
+        .windowHeight = kWindowHeightBounds.low,
+        .boardColumnWidths = std::vector<int>{}}},
+      {"the window's size alone", {.windowWidth = 800, .windowHeight = 600}},
       // Ids that TOML must quote, and marks that look like TOML outside a
       // string: none may change the file's meaning or be taken for nesting.
       {"ids of every kind",
@@ -243,7 +257,11 @@ TEST_F(WindowStateFile, StatesBeyondTheLimitsAreNotSaved) {
   tooLong.jdItems = std::vector<std::string>{std::string(kMaxRememberedIdBytes + 1, '1')};
   ControlValues badRow;
   badRow.regionRow = static_cast<int>(kRegionCount);
-  for (const ControlValues* state : {&tooMany, &tooLong, &badRow}) {
+  ControlValues hugeWindow;
+  hugeWindow.windowWidth = 100'000;
+  ControlValues negativeWidth;
+  negativeWidth.boardColumnWidths = std::vector<int>{40, -5};
+  for (const ControlValues* state : {&tooMany, &tooLong, &badRow, &hugeWindow, &negativeWidth}) {
     std::string error;
     EXPECT_FALSE(SaveWindowState(*state, path, error));
     EXPECT_FALSE(error.empty());
@@ -310,6 +328,26 @@ TEST_F(WindowStateFile, DamagedFilesChangeNothing) {
       {"a key of a hundred thousand parts", deepKey},
       {"lists nested a thousand deep", "jd_items = " + std::string(1000, '[') + " # MARKER\n"},
       {"right values before a wrong one", "threads = 3\npause_ms = 7\nregion_row = 99 # MARKER\n"},
+      // The window's own values: no window larger than any screen, none
+      // smaller than its classic size, no width below zero or past reason.
+      {"a window of 100000 by 100000", "window_width = 100000\nwindow_height = 100000 # MARKER\n"},
+      {"a window narrower than its classic size", "window_width = 375 # MARKER\n"},
+      {"a window of negative height", "window_height = -440 # MARKER\n"},
+      {"a size as a text", "window_width = \"800\" # MARKER\n"},
+      {"a negative column width", "board_column_widths = [40, -1] # MARKER\n"},
+      {"a zero column width", "board_column_widths = [0] # MARKER\n"},
+      {"a column wider than any screen", "board_column_widths = [100000] # MARKER\n"},
+      {"a width as a text", "board_column_widths = [\"MARKER\"]\n"},
+      {"widths as one number", "board_column_widths = 40 # MARKER\n"},
+      {"more widths than the board has columns", "board_column_widths = [" +
+                                                     [] {
+                                                       std::string widths;
+                                                       for (std::size_t i = 0;
+                                                            i <= kMaxColumnWidths; ++i)
+                                                         widths += "40,";
+                                                       return widths;
+                                                     }() +
+                                                     "] # MARKER\n"},
   };
   for (const DamagedCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,12 +1,19 @@
 #include "platform/qt/MainWindow.h"
 
 #include <QCloseEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <algorithm>
 
 #include "platform/qt/QtText.h"
+#include "settings/ControlField.h"
 
 namespace veltrane {
+
+static_assert(kWindowWidthBounds.low == MainWindow::kClassicWidth &&
+                  kWindowHeightBounds.low == MainWindow::kClassicHeight,
+              "the state file keeps no size below the classic one, the window's smallest");
 
 MainWindow::MainWindow(WindowModel& model, std::function<WindowEvents*()> events,
                        std::function<void()> onClosing)
@@ -14,7 +21,8 @@ MainWindow::MainWindow(WindowModel& model, std::function<WindowEvents*()> events
   setWindowTitle(QString::fromUtf8(kMainWindowLayout.caption));
   // The layout gives the outer size of a framed window; the client area is
   // what is left inside a usual frame, and it holds every control.
-  setFixedSize(kMainWindowLayout.width - 10, kMainWindowLayout.height - 22);
+  setMinimumSize(kClassicWidth, kClassicHeight);
+  resize(kClassicWidth, kClassicHeight);
   move(kMainWindowLayout.left, kMainWindowLayout.top);
 
   Place(canvas_, Control::画板1);
@@ -65,9 +73,78 @@ MainWindow::MainWindow(WindowModel& model, std::function<WindowEvents*()> events
   // otherwise.
   pushKey_.setEchoMode(QLineEdit::PasswordEchoOnEdit);
   pushHint_.setWordWrap(false);
+  board_.setParent(this);
+  board_.setObjectName(QStringLiteral("商品状态"));
+  board_.setVisible(false);
 
   for (const ControlLayout& layout : kControlLayouts) Refresh(layout.control);
   WireUserEdits();
+}
+
+int MainWindow::BoardHeight(int extraHeight) {
+  const int room = extraHeight - kBoardGap;
+  if (room < kBoardMinHeight) return 0;
+  if (room <= kBoardFullHeight) return room;
+  return kBoardFullHeight + (room - kBoardFullHeight) / 2;
+}
+
+void MainWindow::Arrange() {
+  const int dx = width() - kClassicWidth;
+  const int dy = height() - kClassicHeight;
+  const ControlLayout& canvas = LayoutOf(Control::画板1);
+  // The log and the lists fill the height the canvas has at the classic
+  // size, and whatever the window adds; the controls below keep their
+  // distance from the bottom edge.
+  const int top = canvas.height + dy;
+  const int board = BoardHeight(dy);
+  canvas_.setGeometry(0, 0, canvas.width + dx, board > 0 ? top - board - kBoardGap : top);
+  board_.setGeometry(0, top - board, canvas.width + dx, board);
+  board_.setVisible(board > 0);
+  // The lists share the height evenly, each under its heading, at the
+  // right edge: at the classic size exactly the layout's places.
+  const ControlLayout& jd = LayoutOf(Control::编辑框1);
+  const ControlLayout& jdHeading = LayoutOf(Control::透明标签4);
+  const ControlLayout& tmallHeading = LayoutOf(Control::透明标签5);
+  const int left = jd.left + dx;
+  const int half = top / 2;
+  jdHeading_.setGeometry(left, 0, jdHeading.width, jdHeading.height);
+  jdItems_.setGeometry(left, jd.top, jd.width, half - jd.top);
+  tmallHeading_.setGeometry(left, half, tmallHeading.width, tmallHeading.height);
+  tmallItems_.setGeometry(left, half + tmallHeading.height, jd.width,
+                          top - half - tmallHeading.height);
+  for (const ControlLayout& layout : kControlLayouts) {
+    if (layout.top < canvas.height) continue;
+    if (QWidget* widget = WidgetOf(layout.control))
+      widget->setGeometry(layout.left, layout.top + dy, layout.width, layout.height);
+  }
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  Arrange();
+}
+
+void MainWindow::ReadWindowValues(ControlValues& values) const {
+  const QSize size = isMaximized() || isFullScreen() ? normalGeometry().size() : this->size();
+  values.windowWidth = std::clamp(size.width(), kWindowWidthBounds.low, kWindowWidthBounds.high);
+  values.windowHeight =
+      std::clamp(size.height(), kWindowHeightBounds.low, kWindowHeightBounds.high);
+  std::vector<int> widths = board_.ColumnWidths();
+  for (int& width : widths)
+    width = std::clamp(width, kColumnWidthBounds.low, kColumnWidthBounds.high);
+  values.boardColumnWidths = std::move(widths);
+}
+
+void MainWindow::ApplyWindowValues(const ControlValues& values) {
+  if (values.boardColumnWidths) board_.SetColumnWidths(*values.boardColumnWidths);
+  if (!values.windowWidth && !values.windowHeight) return;
+  // A size saved on a larger screen fits this one.
+  QSize room(kWindowWidthBounds.high, kWindowHeightBounds.high);
+  if (const QScreen* screen = this->screen()) room = screen->availableGeometry().size();
+  const int w = values.windowWidth.value_or(width());
+  const int h = values.windowHeight.value_or(height());
+  resize(std::clamp(w, kClassicWidth, std::max(kClassicWidth, room.width())),
+         std::clamp(h, kClassicHeight, std::max(kClassicHeight, room.height())));
 }
 
 void MainWindow::Place(QWidget& widget, Control control) {

@@ -10,10 +10,13 @@
 #include <functional>
 #include <string>
 
+#include "monitor/ItemBoard.h"
 #include "monitor/WindowEvents.h"
 #include "monitor/WindowModel.h"
+#include "platform/qt/BoardView.h"
 #include "platform/qt/HintLabel.h"
 #include "platform/qt/WavPlayer.h"
+#include "settings/ControlValues.h"
 
 namespace veltrane {
 
@@ -21,8 +24,27 @@ namespace veltrane {
 // widgets only show the model: every user edit is written to the model at
 // once, and the program's changes come back through Refresh. Window's thread
 // only.
+//
+// The window opens at its classic size, which is also its smallest, and
+// there every control sits where the layout puts it. Enlarged, the log and
+// the two lists take the extra width and height (the lists keep their
+// width at the right edge), the controls below them keep their places
+// relative to the bottom edge, and once the window is kBoardMinHeight
+// taller than its classic size the item board takes a pane below the log:
+// all the extra height up to kBoardFullHeight, half of what lies beyond.
 class MainWindow : public QWidget {
  public:
+  // The client area at the classic size.
+  static constexpr int kClassicWidth = kMainWindowLayout.width - 10;
+  static constexpr int kClassicHeight = kMainWindowLayout.height - 22;
+  static constexpr int kBoardMinHeight = 100;   // a heading and about four rows
+  static constexpr int kBoardFullHeight = 240;  // then the log grows again
+  static constexpr int kBoardGap = 4;
+
+  // The board pane's height in a client area `extraHeight` pixels taller
+  // than the classic one; 0 where the board is not shown.
+  [[nodiscard]] static int BoardHeight(int extraHeight);
+
   // events: where clicks and the close go; read at each event. onClosing
   // (may be empty): runs when the user closes the window, before the close
   // goes to the events.
@@ -38,11 +60,29 @@ class MainWindow : public QWidget {
 
   [[nodiscard]] QWidget* WidgetOf(Control control);
 
+  // The item board to show, and what a double click on a row hands its link
+  // to (see BoardView::SetBoard); nullptr: none.
+  void SetBoard(const ItemBoard* board, std::function<void(const std::string&)> open) {
+    board_.SetBoard(board, std::move(open));
+  }
+  [[nodiscard]] BoardView& Board() { return board_; }
+
+  // The window's own remembered values: its size (the size it returns to
+  // when it is maximised) and the board's column widths, each kept within
+  // the state file's bounds.
+  void ReadWindowValues(ControlValues& values) const;
+  // Applies the values given: the size is kept within the classic size and
+  // the screen's room, each width within what the board's heading allows.
+  void ApplyWindowValues(const ControlValues& values);
+
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void Place(QWidget& widget, Control control);
+  // Puts every control where the client area's size says (see above).
+  void Arrange();
   void WireUserEdits();
 
   WindowModel& model_;
@@ -69,6 +109,7 @@ class MainWindow : public QWidget {
   QLabel pushKeyCaption_;
   QLineEdit pushKey_;
   HintLabel pushHint_;
+  BoardView board_;
   WavPlayer player_;
 };
 

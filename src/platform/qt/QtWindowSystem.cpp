@@ -34,6 +34,8 @@ QtWindowSystem::~QtWindowSystem() { Model().SetListener(nullptr); }
 void QtWindowSystem::CreateWindow() {
   window_ = std::make_unique<MainWindow>(
       Model(), [this] { return Events(); }, onClosing_);
+  if (board_ != nullptr) SetBoard(board_);
+  if (onMade_) onMade_(*window_);
   window_->show();
   if (WindowEvents* events = Events()) events->OnWindowCreated();
 }
@@ -41,6 +43,17 @@ void QtWindowSystem::CreateWindow() {
 int QtWindowSystem::RunWindow() {
   if (!window_) CreateWindow();
   return QApplication::exec();
+}
+
+void QtWindowSystem::SetBoard(const ItemBoard* board) {
+  board_ = board;
+  if (!window_) return;
+  window_->SetBoard(board, [this](const std::string& link) { OpenShopLink(link); });
+}
+
+void QtWindowSystem::OpenShopLink(const std::string& link) {
+  std::string address = Utf8FromGbk(link);
+  if (IsBrowsableAddress(address)) OpenInBrowser(address);
 }
 
 void QtWindowSystem::ControlChanged(Control control) {

@@ -6,7 +6,9 @@ namespace veltrane {
 
 WindowFront::WindowFront(const SessionSetup& setup, std::optional<std::string> statePath,
                          SecretStore& secrets)
-    : window_(model_), memory_(model_, std::move(statePath), secrets), onCreated_(setup.onCreated) {
+    : window_(model_),
+      memory_(model_, window_, std::move(statePath), secrets),
+      onCreated_(setup.onCreated) {
   if (!setup.remembersWindow) {
     ApplyControlValues(model_, setup.presets);
     session_.emplace(window_, setup.settings, setup.probes,
@@ -17,6 +19,7 @@ WindowFront::WindowFront(const SessionSetup& setup, std::optional<std::string> s
                                       },
                                   .listener = nullptr,
                                   .onRunStart = nullptr});
+    window_.SetBoard(&session_->board);
     return;
   }
   memory_.Restore(setup.presets);
@@ -28,7 +31,13 @@ WindowFront::WindowFront(const SessionSetup& setup, std::optional<std::string> s
                                     },
                                 .listener = nullptr,
                                 .onRunStart = [this] { memory_.Save(); }});
+  window_.SetBoard(&session_->board);
+  window_.SetOnMade([this](MainWindow& window) { memory_.OnWindowMade(window); });
   window_.SetOnClosing([this] { memory_.SaveBeforeClose(); });
 }
+
+// The session, and its board with it, goes before the window: the window
+// lets go of the board first.
+WindowFront::~WindowFront() { window_.SetBoard(nullptr); }
 
 }  // namespace veltrane

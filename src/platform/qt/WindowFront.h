@@ -13,13 +13,15 @@ namespace veltrane {
 
 // The window's model, window system, memory and session, wired as the
 // program runs them: the remembered values and the command line's on the
-// controls before the window exists, a save when a run starts and when the
-// window closes. A QApplication must exist; make it on the window's thread,
-// then call Window().CreateWindow(). The store must outlive this object.
+// controls before the window exists (the remembered size and column widths
+// once it is made), a save when a run starts and when the window closes,
+// and the session's item board in the window. A QApplication must exist; make it on the window's
+// thread, then call Window().CreateWindow(). The store must outlive this object.
 class WindowFront {
  public:
   WindowFront(const SessionSetup& setup, std::optional<std::string> statePath,
               SecretStore& secrets);
+  ~WindowFront();
   WindowFront(const WindowFront&) = delete;
   WindowFront& operator=(const WindowFront&) = delete;
 

@@ -27,9 +27,10 @@ struct WindowMemory::Keyring {
   std::function<void()> onSettled;
 };
 
-WindowMemory::WindowMemory(WindowModel& model, std::optional<std::string> statePath,
-                           SecretStore& secrets)
+WindowMemory::WindowMemory(WindowModel& model, QtWindowSystem& window,
+                           std::optional<std::string> statePath, SecretStore& secrets)
     : model_(model),
+      window_(window),
       statePath_(std::move(statePath)),
       secrets_(secrets),
       keyring_(std::make_shared<Keyring>()) {}
@@ -69,6 +70,8 @@ void WindowMemory::Restore(const ControlValues& commandLine) {
   });
 }
 
+void WindowMemory::OnWindowMade(MainWindow& window) { window.ApplyWindowValues(saved_); }
+
 void WindowMemory::OnWindowCreated(MonitorSession& session) {
   session_ = &session;
   ApplyRegionValue(model_, saved_);
@@ -97,9 +100,14 @@ void WindowMemory::SaveBeforeClose() {
 
 void WindowMemory::SaveValues() {
   if (!statePath_ || !placeError_.empty()) return;
+  ControlValues values = WindowStateFromModel(model_);
+  // Without a window (yet), what was saved before stays.
+  values.windowWidth = saved_.windowWidth;
+  values.windowHeight = saved_.windowHeight;
+  values.boardColumnWidths = saved_.boardColumnWidths;
+  if (const MainWindow* window = window_.Window()) window->ReadWindowValues(values);
   std::string error;
-  if (SaveWindowState(WindowStateFromModel(model_), *statePath_, error) || saveFailureLogged_)
-    return;
+  if (SaveWindowState(values, *statePath_, error) || saveFailureLogged_) return;
   saveFailureLogged_ = true;
   Log("窗口设置未能保存：", error);
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "monitor/WindowModel.h"
+#include "platform/qt/QtWindowSystem.h"
 #include "platform/qt/SecretStore.h"
 #include "settings/ControlValues.h"
 
@@ -14,7 +15,8 @@ namespace veltrane {
 class MonitorSession;
 
 // What the window remembers between two starts of the program: the values
-// of its controls in the window state file, the push key in the keyring.
+// of its controls, its size and the board's column widths in the window
+// state file, the push key in the keyring.
 // The order at the start is the layout's defaults, then the saved values,
 // then the command line's. A damaged state file and a failed save each give
 // one line in the window's log and change nothing else; a state file or
@@ -28,9 +30,10 @@ class WindowMemory {
   static constexpr int kCloseWaitMs = 20'000;
 
   // statePath: nullopt where there is no folder to keep it in (no HOME);
-  // the values are then neither saved nor restored. The model and the store
-  // must outlive this object.
-  WindowMemory(WindowModel& model, std::optional<std::string> statePath, SecretStore& secrets);
+  // the values are then neither saved nor restored. The model, the window
+  // system and the store must outlive this object.
+  WindowMemory(WindowModel& model, QtWindowSystem& window, std::optional<std::string> statePath,
+               SecretStore& secrets);
   ~WindowMemory();
   WindowMemory(const WindowMemory&) = delete;
   WindowMemory& operator=(const WindowMemory&) = delete;
@@ -39,6 +42,9 @@ class WindowMemory {
   // line's go to the controls; unless the command line gave a key, the
   // keyring is asked for one, and its answer fills an empty key box.
   void Restore(const ControlValues& commandLine);
+  // Once the window is made, before it is shown: its saved size and the
+  // board's saved column widths.
+  void OnWindowMade(MainWindow& window);
   // Right after the created event has filled the region box: the saved
   // region and then the command line's; the log line of a damaged file.
   void OnWindowCreated(MonitorSession& session);
@@ -60,6 +66,7 @@ class WindowMemory {
   void Log(const char* utf8Message, const std::string& reason);
 
   WindowModel& model_;
+  QtWindowSystem& window_;
   const std::optional<std::string> statePath_;
   SecretStore& secrets_;
   ControlValues saved_;
