@@ -28,17 +28,8 @@ bool ReadHistory(const std::string& path, const HistoryQuery& query,
     return false;
   }
   sqlite3_busy_timeout(db.get(), HistoryStore::kBusyTimeoutMs);
-  Statement version = Prepare(db.get(), "PRAGMA user_version");
-  if (!version || sqlite3_step(version.get()) != SQLITE_ROW) {
-    error = Why(db.get());
-    return false;
-  }
-  const int found = sqlite3_column_int(version.get(), 0);
-  version.reset();
-  if (found > HistoryStore::kSchemaVersion) {
-    error = "written by a newer Veltrane (schema " + std::to_string(found) + ")";
-    return false;
-  }
+  int found = 0;
+  if (!ReadSchemaVersion(db.get(), HistoryStore::kSchemaVersion, found, error)) return false;
   // Each condition is bound, never written into the statement.
   Statement select = Prepare(db.get(),
                              "SELECT time_ms, shop, item, state, price, stock, name "

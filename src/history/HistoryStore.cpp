@@ -51,17 +51,8 @@ bool MakePrivateFile(const std::string& path, std::string& error) {
 // The schema at kSchemaVersion: made on a new file, kept on one of this
 // version, refused on one of a newer program (which this one cannot read).
 bool PrepareSchema(sqlite3* db, int keepDays, std::int64_t nowMs, std::string& error) {
-  Statement version = Prepare(db, "PRAGMA user_version");
-  if (!version || sqlite3_step(version.get()) != SQLITE_ROW) {
-    error = Why(db);
-    return false;
-  }
-  const int found = sqlite3_column_int(version.get(), 0);
-  version.reset();
-  if (found > HistoryStore::kSchemaVersion) {
-    error = "written by a newer Veltrane (schema " + std::to_string(found) + ")";
-    return false;
-  }
+  int found = 0;
+  if (!ReadSchemaVersion(db, HistoryStore::kSchemaVersion, found, error)) return false;
   // WAL: readers (a chart, `veltrane history`) never wait for the writer.
   if (!Exec(db, "PRAGMA journal_mode=WAL") ||
       !Exec(db,

@@ -25,6 +25,20 @@ void BindText(sqlite3_stmt* statement, int index, const std::string& text) {
   sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
 }
 
+bool ReadSchemaVersion(sqlite3* db, int newest, int& found, std::string& error) {
+  Statement version = Prepare(db, "PRAGMA user_version");
+  if (!version || sqlite3_step(version.get()) != SQLITE_ROW) {
+    error = Why(db);
+    return false;
+  }
+  found = sqlite3_column_int(version.get(), 0);
+  if (found > newest) {
+    error = "written by a newer Veltrane (schema " + std::to_string(found) + ")";
+    return false;
+  }
+  return true;
+}
+
 Observation ObservationFromRow(sqlite3_stmt* statement) {
   Observation o;
   o.timeMs = sqlite3_column_int64(statement, 0);

@@ -28,6 +28,11 @@ using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 [[nodiscard]] std::string ColumnText(sqlite3_stmt* statement, int column);
 void BindText(sqlite3_stmt* statement, int index, const std::string& text);
 
+// The schema version of `db` in `found`; false with a one-line reason when
+// it cannot be read or is past `newest` (a file of a newer program, which
+// this one must neither read nor change).
+[[nodiscard]] bool ReadSchemaVersion(sqlite3* db, int newest, int& found, std::string& error);
+
 // The observation a row selected as time_ms, shop, item, state, price,
 // stock, name holds.
 [[nodiscard]] Observation ObservationFromRow(sqlite3_stmt* statement);
