@@ -12,6 +12,12 @@
 namespace veltrane {
 namespace {
 
+std::string HistoryOffLine(const std::string& utf8Reason) {
+  return SysText("历史记录已停用：") + LogField(SysText(utf8Reason));
+}
+
+}  // namespace
+
 Observation ObservationOf(const BoardRow& row) {
   Observation o;
   o.timeMs = row.lastCheck ? row.lastCheck->time_since_epoch().count() : 0;
@@ -23,12 +29,6 @@ Observation ObservationOf(const BoardRow& row) {
   o.name = Utf8FromGbk(row.name);
   return o;
 }
-
-std::string HistoryOffLine(const std::string& utf8Reason) {
-  return SysText("历史记录已停用：") + LogField(SysText(utf8Reason));
-}
-
-}  // namespace
 
 HistoryLink::HistoryLink(std::string path, int keepDays, std::string unavailable)
     : path_(std::move(path)), keepDays_(keepDays), unavailable_(std::move(unavailable)) {}

@@ -46,6 +46,10 @@ class HistoryLink {
   bool failureLogged_ = false;  // guarded by mutex_
 };
 
+// What the history keeps of a board row: its check's time, the state's
+// name, the texts as UTF-8.
+[[nodiscard]] Observation ObservationOf(const BoardRow& row);
+
 // The history file the program keeps, made ready: its folder made private
 // when missing. Empty, with a one-line reason in `error`, when there is no
 // state folder or it is not the user's alone.
