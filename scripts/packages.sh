@@ -7,7 +7,7 @@
 # time, to reach the desktop's keyring; no build file shows that need.
 VELTRANE_RUNTIME_PACKAGES=(
   cmake g++ make pkg-config
-  qt6-base-dev qt6-multimedia-dev qtkeychain-qt6-dev libsecret-1-0
+  qt6-base-dev qt6-multimedia-dev qt6-charts-dev libqt6opengl6-dev qtkeychain-qt6-dev libsecret-1-0
   libcurl4-openssl-dev ca-certificates
   duktape-dev libtomlplusplus-dev libcli11-dev libpcre2-dev
   libcpp-httplib-dev libssl-dev libsystemd-dev libsqlite3-dev

@@ -70,6 +70,13 @@ void HistoryLink::Open(MonitorSession& session) {
     store_->Observe(ObservationOf(row));
     LogFailure(session);
   });
+  session.board.SetHistorySource([this](Shop shop, const std::string& id, std::int64_t sinceMs) {
+    std::vector<HistoryPoint> points;
+    for (const Observation& o : store_->Rows(shop, id, sinceMs))
+      points.push_back(
+          {o.timeMs, YuanInFen(o.price), o.state == ItemStateName(ItemState::kInStock)});
+    return points;
+  });
 }
 
 void HistoryLink::LogFailure(MonitorSession& session) {

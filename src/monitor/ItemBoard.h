@@ -55,6 +55,13 @@ struct BoardRow {
   bool operator==(const BoardRow&) const = default;
 };
 
+// One kept observation of an item, as a chart draws it.
+struct HistoryPoint {
+  std::int64_t timeMs = 0;               // ms since the Unix epoch
+  std::optional<std::int64_t> priceFen;  // nullopt: no price known then
+  bool inStock = false;
+};
+
 // The item board: one row per watched item of the run, fed by the checks as
 // they end, read by the window (a table) and the headless front end (a
 // status line, a table on SIGUSR1). Toolkit-free.
@@ -95,6 +102,20 @@ class ItemBoard {
   using Observer = std::function<void(const BoardRow&)>;
   void SetObserver(Observer observer) { observer_ = std::move(observer); }
 
+  // Where the kept history of an item comes from, for a chart of it: the
+  // program connects the history store here (set as the observer is). The
+  // board holds none of it.
+  using HistorySource = std::function<std::vector<HistoryPoint>(Shop shop, const std::string& id,
+                                                                std::int64_t sinceMs)>;
+  void SetHistorySource(HistorySource source) { history_ = std::move(source); }
+  [[nodiscard]] bool HasHistory() const { return static_cast<bool>(history_); }
+  // The item's kept observations at or after `sinceMs`, oldest first; none
+  // without a source. Any thread; it reads the disk, so not for every paint.
+  [[nodiscard]] std::vector<HistoryPoint> History(Shop shop, const std::string& id,
+                                                  std::int64_t sinceMs) const {
+    return history_ ? history_(shop, id, sinceMs) : std::vector<HistoryPoint>();
+  }
+
   // How many rows stand in each state, for a one-line summary.
   struct Tally {
     int notChecked = 0;
@@ -110,6 +131,7 @@ class ItemBoard {
   std::size_t jdCount_ = 0;     // guarded by mutex_
   std::atomic<std::uint64_t> version_{0};
   Observer observer_;
+  HistorySource history_;
 };
 
 // A one-line summary of the board: "3 有货 · 10 无货 · 1 失败 · 2 未检查"

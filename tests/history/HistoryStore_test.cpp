@@ -115,6 +115,13 @@ TEST_F(HistoryStoreTest, AHistoryInMemoryIsGoneWithItsStore) {
   }
   auto again = Open();
   EXPECT_TRUE(again->Rows(std::nullopt, "", 0).empty()) << "two stores never share one";
+  // Read while it is written, as a chart reads it during a run.
+  again->Observe(Seen(kNow, "not-buyable"));
+  again->Flush();
+  EXPECT_EQ(again->Rows(Shop::kJd, "100012043978", 0).size(), 1u);
+  again->Observe(Seen(kNow + 1000, "in-stock"));
+  again->Flush();
+  EXPECT_EQ(again->Rows(Shop::kJd, "100012043978", 0).size(), 2u);
 }
 
 // Two programs write the same file at once: both take turns, none loses a

@@ -21,6 +21,7 @@
 #include "OpenedLinks.h"
 #include "QtTestSupport.h"
 #include "app/DemoShop.h"
+#include "app/HistoryLink.h"
 #include "platform/qt/WindowFront.h"
 #include "probes/Probes.h"
 
@@ -56,6 +57,9 @@ class DemoWindow : public ::testing::Test {
     SessionSetup setup;
     setup.probes = StockProbeRoutines();
     demo.Apply(setup);
+    // As the program keeps the demo's history: in memory.
+    history.emplace("", 180);
+    history->Attach(setup);
     front.emplace(setup, std::nullopt, store);
     front->Window().CreateWindow();
     for (const char* scheme : {"http", "https"})
@@ -80,6 +84,7 @@ class DemoWindow : public ::testing::Test {
   testing::FakeKeyring keyring;
   testing::FakeSecretStore store{keyring};
   testing::OpenedLinks opened;
+  std::optional<HistoryLink> history;  // outlives the window's session
   std::optional<WindowFront> front;
 };
 
@@ -188,6 +193,22 @@ TEST_F(DemoWindow, EnlargedItShowsEveryItemsStateInTheBoard) {
   const QString page = QString::fromStdString(demo.BaseUrl()) + "/100012043978.html";
   EXPECT_EQ(opened.links.front(), page);
   EXPECT_TRUE(Log().contains(page)) << "the alert's link";
+
+  // The row the double click selected shows its item's history: its price
+  // and, shaded, the stretch in stock since the demo's JD item came back.
+  PriceChart* chart = board.Chart();
+  ASSERT_NE(chart, nullptr);
+  ASSERT_TRUE(ProcessUntil([&] { return chart->isVisible(); }));
+  EXPECT_TRUE(chart->windowTitle().contains(QString::fromUtf8("100012043978")))
+      << chart->windowTitle().toStdString();
+  // The rows of the last moments reach the history within a second, and
+  // the chart looks again while it is shown.
+  ASSERT_TRUE(ProcessUntil([&] { return chart->InStockStretches() == 1; },
+                           std::chrono::milliseconds(3 * PriceChart::kRefreshMs)));
+  EXPECT_GE(chart->PricePoints(), 2) << "无货 then 有货, each with its price";
+  EXPECT_GE(chart->x(), Window().frameGeometry().right())
+      << "beside the window, never over the board";
+  SaveScreenshot(*chart, "window-chart.png");
 
   QTest::mouseClick(&Button(), Qt::LeftButton);
   ASSERT_TRUE(ProcessUntil([&] { return Button().text() == QString::fromUtf8("开始"); }));

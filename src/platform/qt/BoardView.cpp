@@ -110,9 +110,19 @@ BoardView::BoardView(QWidget* parent) : QTableView(parent) {
     const BoardRow* row = rows_.RowAt(sorted_.mapToSource(index).row());
     if (row != nullptr && open_) open_(row->link);
   });
+  // A row selected (by the mouse or the keyboard) shows its item's history.
+  connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this](const QModelIndex& current) {
+            const BoardRow* row = rows_.RowAt(sorted_.mapToSource(current).row());
+            if (row == nullptr || board_ == nullptr || !board_->HasHistory()) return;
+            if (!chart_) chart_ = std::make_unique<PriceChart>(window());
+            chart_->ShowItem(*board_, row->shop, row->id, row->name);
+          });
 }
 
 void BoardView::SetBoard(const ItemBoard* board, std::function<void(const std::string&)> open) {
+  // A chart of the board that goes would ask it for its history.
+  if (chart_ && board != board_) chart_.reset();
   board_ = board;
   open_ = std::move(open);
   shownAny_ = false;

@@ -8,11 +8,13 @@
 #include <QTimer>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "monitor/ItemBoard.h"
 #include "platform/qt/BoardModel.h"
+#include "platform/qt/PriceChart.h"
 
 namespace veltrane {
 
@@ -69,6 +71,10 @@ class BoardView final : public QTableView {
 
   // How often the rows were taken from the board and how often the table
   // was painted since the view was made (for the benchmark and the tests).
+  // The chart of the selected row's history; nullptr before a row with a
+  // history was selected.
+  [[nodiscard]] PriceChart* Chart() const { return chart_.get(); }
+
   [[nodiscard]] std::uint64_t Refreshes() const { return refreshes_; }
   [[nodiscard]] std::uint64_t Paints() const { return paints_; }
 
@@ -87,6 +93,8 @@ class BoardView final : public QTableView {
   BoardModel rows_;
   QSortFilterProxyModel sorted_;
   BoardCellPainter cells_;
+  // Made when a row is first selected with a history to show.
+  std::unique_ptr<PriceChart> chart_;
   QTimer poll_;
   const ItemBoard* board_ = nullptr;
   std::function<void(const std::string&)> open_;
