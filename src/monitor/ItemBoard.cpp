@@ -18,6 +18,8 @@ ItemState StateOf(CheckResult::Kind kind) {
       return ItemState::kSaleSoon;
     case Kind::kItemFailed:
       return ItemState::kItemFailing;
+    case Kind::kHeld:
+      return ItemState::kHeld;
     case Kind::kServiceFailed:
       break;
   }
@@ -27,6 +29,10 @@ ItemState StateOf(CheckResult::Kind kind) {
 bool IsFailing(ItemState state) {
   return state == ItemState::kItemFailing || state == ItemState::kServiceFailing;
 }
+
+// A check that saw nothing of the item: what the row showed stays, and why
+// it saw nothing is shown beside the state.
+bool SawNothing(ItemState state) { return IsFailing(state) || state == ItemState::kHeld; }
 
 }  // namespace
 
@@ -47,6 +53,8 @@ std::string StateLabel(ItemState state, std::int64_t saleStartMs) {
     }
     case ItemState::kItemFailing:
       return SysText("⚠ 商品出错");
+    case ItemState::kHeld:
+      return SysText("⏸ 暂停请求");
     case ItemState::kServiceFailing:
       break;
   }
@@ -94,10 +102,10 @@ void ItemBoard::Record(Shop shop, int index, const CheckResult& result, DateTime
       const ItemState state = StateOf(result.kind);
       if (state != row.state || !row.stateSince) row.stateSince = now;
       row.state = state;
-      row.reason = IsFailing(state) ? result.reason : std::string();
+      row.reason = SawNothing(state) ? result.reason : std::string();
       row.saleStartMs = state == ItemState::kSaleSoon ? result.saleStartMs : 0;
-      // A failure shows nothing new of the item: what was seen stays.
-      if (!IsFailing(state)) {
+      // A failure or a hold shows nothing new of the item: what was seen stays.
+      if (!SawNothing(state)) {
         if (!result.name.empty()) row.name = result.name;
         row.price = result.price;
         row.stock = result.stock;
@@ -132,6 +140,9 @@ ItemBoard::Tally ItemBoard::Count() const {
       case ItemState::kServiceFailing:
         ++tally.failing;
         break;
+      case ItemState::kHeld:
+        ++tally.held;
+        break;
     }
   }
   return tally;
@@ -147,6 +158,7 @@ std::string BoardSummary(const ItemBoard::Tally& tally) {
   part(tally.inStock, " 有货");
   part(tally.notBuyable, " 无货");
   part(tally.failing, " 失败");
+  part(tally.held, " 暂停");
   part(tally.notChecked, " 未检查");
   return line.empty() ? SysText("没有商品") : line;
 }
