@@ -115,6 +115,25 @@ void ItemBoard::Record(Shop shop, int index, const CheckResult& result, DateTime
   ++version_;
 }
 
+void ItemBoard::ShowHeld(Shop shop, const std::string& reason, DateTime now) {
+  bool changed = false;
+  {
+    std::lock_guard lock(mutex_);
+    const std::size_t from = shop == Shop::kJd ? 0 : jdCount_;
+    const std::size_t to = shop == Shop::kJd ? jdCount_ : rows_.size();
+    for (std::size_t i = from; i < to; ++i) {
+      BoardRow& row = rows_[i];
+      if (row.state == ItemState::kHeld && row.reason == reason) continue;
+      if (row.state != ItemState::kHeld) row.stateSince = now;
+      row.state = ItemState::kHeld;
+      row.reason = reason;
+      row.saleStartMs = 0;
+      changed = true;
+    }
+  }
+  if (changed) ++version_;
+}
+
 std::vector<BoardRow> ItemBoard::Rows() const {
   std::lock_guard lock(mutex_);
   return rows_;

@@ -80,6 +80,11 @@ class ItemBoard {
   // `result` at `now`. An index outside the lists is ignored.
   void Record(Shop shop, int index, const CheckResult& result, DateTime now);
 
+  // Every item of `shop` waits out its shop's hold (`reason`: why, in the
+  // log's words) from `now`: shown held until a check newer than the hold
+  // ends. No check is counted.
+  void ShowHeld(Shop shop, const std::string& reason, DateTime now);
+
   [[nodiscard]] std::vector<BoardRow> Rows() const;
   [[nodiscard]] std::uint64_t Version() const { return version_.load(); }
 

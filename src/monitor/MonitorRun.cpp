@@ -37,7 +37,8 @@ std::string WrapLine(const MonitorSession& session, DateTime since) {
 }
 
 // Which shops with items their pacers hold now, and when the first of the
-// holds ends when every shop with items is held.
+// holds ends when every shop with items is held. The board shows the held
+// shops' items as held.
 struct HeldShops {
   bool jd = false;
   bool tmall = false;
@@ -50,15 +51,20 @@ HeldShops HeldShopsOf(MonitorSession& session, std::int32_t jdCount, std::int32_
   HeldShops held;
   const auto now = std::chrono::steady_clock::now();
   std::optional<std::chrono::steady_clock::time_point> first;
-  auto look = [&](ShopPacer& pacer, std::int32_t count, bool& out) {
+  auto look = [&](Shop shop, std::int32_t count, bool& out) {
     if (count == 0) return true;
+    ShopPacer& pacer = session.pacers.Of(shop);
     const auto until = pacer.HeldUntil();
     out = until.has_value();
-    if (until) first = std::min(first.value_or(*until), *until);
+    if (until) {
+      first = std::min(first.value_or(*until), *until);
+      // The items passed over show why, not what their last check saw.
+      session.board.ShowHeld(shop, pacer.HeldReason(), Now());
+    }
     return out;
   };
-  const bool jd = look(session.pacers.jd, jdCount, held.jd);
-  const bool tmall = look(session.pacers.tmall, tmallCount, held.tmall);
+  const bool jd = look(Shop::kJd, jdCount, held.jd);
+  const bool tmall = look(Shop::kTmall, tmallCount, held.tmall);
   held.all = jd && tmall && first.has_value();
   if (first) {
     // Rounded up, so that the wait never ends a moment before the hold.

@@ -53,7 +53,6 @@ std::string ShopPacer::ProxyName(const std::string& proxy) const {
 ShopPacer::Permit ShopPacer::Ask(std::size_t service, const StopWait& wait) {
   Permit permit;
   if (service >= services_.size()) return permit;
-  static const std::string kNoProxy = SysText("代理都已停用");
   auto held = [&]() -> bool {
     const TimePoint now = NowPoint();
     if (const auto until = services_[service]->hold.HeldUntil(now)) {
@@ -78,7 +77,7 @@ ShopPacer::Permit ShopPacer::Ask(std::size_t service, const StopWait& wait) {
     if (!proxy) {
       permit.kind = Permit::Kind::kHeld;
       permit.until = back;
-      permit.reason = kNoProxy;
+      permit.reason = NoProxyReason();
       return permit;
     }
     permit.proxy = std::move(*proxy);
@@ -114,12 +113,21 @@ void ShopPacer::Answered(std::size_t service) {
   if (log_) log_(answered.name + kResumed);
 }
 
-void ShopPacer::ProxyFailed(const std::string& proxy, const std::string& why) {
-  if (!proxies_.SetAside(proxy, NowPoint())) return;
+const std::string& ShopPacer::NoProxyReason() {
+  static const std::string reason = SysText("代理都已停用");
+  return reason;
+}
+
+bool ShopPacer::ProxyFailed(const std::string& proxy, const std::string& why) {
+  const TimePoint now = NowPoint();
+  const bool setAside = proxies_.SetAside(proxy, now);
+  const bool noneLeft = !proxies_.AnyInUse(now);
+  if (!setAside) return noneLeft;
   static const std::string kProxy = SysText("代理 ");
   static const std::string kFailed = SysText(" 连接失败（");
   static const std::string kSetAside = SysText("），停用一分钟");
   if (log_) log_(kProxy + ProxyName(proxy) + kFailed + why + kSetAside);
+  return noneLeft;
 }
 
 std::optional<ShopPacer::TimePoint> ShopPacer::HeldUntil() const {
@@ -135,6 +143,18 @@ std::optional<ShopPacer::TimePoint> ShopPacer::HeldUntil() const {
     if (!proxies_.AnyInUse(now, &back)) until = std::max(until.value_or(back), back);
   }
   return until;
+}
+
+std::string ShopPacer::HeldReason() const {
+  const TimePoint now = NowPoint();
+  std::string reason;
+  for (const auto& service : services_) {
+    if (!service->hold.HeldUntil(now)) continue;
+    if (!reason.empty()) reason += SysText("、");
+    reason += service->name;
+  }
+  if (reason.empty() && !proxies_.Empty() && !proxies_.AnyInUse(now)) reason = NoProxyReason();
+  return reason;
 }
 
 }  // namespace veltrane

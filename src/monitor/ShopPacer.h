@@ -75,13 +75,19 @@ class ShopPacer {
   // and a hold that was in force is said to have ended.
   void Answered(std::size_t service);
   // `proxy` failed at the transport level (`why`: the log's words): it is
-  // set aside for a minute, with one line.
-  void ProxyFailed(const std::string& proxy, const std::string& why);
+  // set aside for a minute, with one line. True when no proxy is left in
+  // use: the shop then waits as in a hold (NoProxyReason).
+  bool ProxyFailed(const std::string& proxy, const std::string& why);
+  // Why a shop whose every proxy is set aside waits: "代理都已停用".
+  [[nodiscard]] static const std::string& NoProxyReason();
 
   // When the shop can next be asked at all: the latest end of the holds in
   // force, or when the first proxy comes back with every one set aside;
   // nullopt when it can be asked now.
   [[nodiscard]] std::optional<TimePoint> HeldUntil() const;
+  // Why the shop is held, in the log's words: the names of its held
+  // services, or NoProxyReason; empty when it is not.
+  [[nodiscard]] std::string HeldReason() const;
 
   [[nodiscard]] std::size_t ServiceCount() const { return services_.size(); }
 

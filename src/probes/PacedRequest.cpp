@@ -53,8 +53,11 @@ PacedAnswer PacedRequest(MonitorSession& session, ShopPacer& pacer, std::size_t 
                                  .cancel = &session.run.Cancel(),
                                  .maxBodyBytes = maxBodyBytes,
                                  .transport = &session.transport});
-  if (!permit.proxy.empty() && IsProxyFailure(answer.outcome))
-    pacer.ProxyFailed(permit.proxy, FailureReason(answer.outcome));
+  // With its last proxy set aside the shop waits as in a hold, and the
+  // check says so instead of failing.
+  if (!permit.proxy.empty() && IsProxyFailure(answer.outcome) &&
+      pacer.ProxyFailed(permit.proxy, FailureReason(answer.outcome)))
+    answer.held = ShopPacer::NoProxyReason();
   if (IsPushBack(answer.outcome)) {
     const auto now = std::chrono::system_clock::time_point(Now().time_since_epoch());
     pacer.Refused(service, RetryAfterDelay(answer.headers, now), FailureReason(answer.outcome));

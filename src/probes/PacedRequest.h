@@ -19,8 +19,8 @@ struct PacedAnswer {
   RequestOutcome outcome;
   // Set when the check must give way to a hold (the log's words for why):
   // the request was not sent because the service or every proxy of the shop
-  // is held, or the service refused it just now (429 or 503), which started
-  // or lengthened its hold.
+  // is held, the service refused it just now (429 or 503), which started
+  // or lengthened its hold, or its proxy failed and was the last in use.
   std::optional<std::string> held;
 };
 

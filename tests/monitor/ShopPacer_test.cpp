@@ -61,6 +61,7 @@ TEST_F(PacerTest, RetryAfterHoldsTheServiceOnlyUntilThenWithALineAtEachEnd) {
   EXPECT_EQ(Utf8FromGbk(held.reason), "库存");
   EXPECT_EQ(pacer.Ask(0, NoWait).kind, Kind::kGo) << "the other service is not held";
   EXPECT_EQ(pacer.HeldUntil(), kStart + seconds(7)) << "but the shop's checks need both";
+  EXPECT_EQ(Utf8FromGbk(pacer.HeldReason()), "库存");
   // Workers refused together, sent before the hold began: one hold, one line.
   pacer.Refused(1, std::nullopt, SysText("HTTP 429"));
   now = kStart + seconds(7);
@@ -138,13 +139,14 @@ TEST_F(PacerTest, ProxiesGoInTurnAndOneThatFailsIsSetAsideNamedWithoutItsLogin) 
   EXPECT_EQ(pacer.Ask(0, NoWait).proxy, pacing.proxies[0]);
   EXPECT_EQ(pacer.Ask(1, NoWait).proxy, pacing.proxies[1]) << "in turn, whatever the service";
   EXPECT_EQ(pacer.Ask(0, NoWait).proxy, pacing.proxies[0]);
-  pacer.ProxyFailed(pacing.proxies[0], SysText("连接失败"));
-  pacer.ProxyFailed(pacing.proxies[0], SysText("连接失败"));
+  EXPECT_FALSE(pacer.ProxyFailed(pacing.proxies[0], SysText("连接失败"))) << "one is left";
+  EXPECT_FALSE(pacer.ProxyFailed(pacing.proxies[0], SysText("连接失败")));
   EXPECT_EQ(pacer.Ask(0, NoWait).proxy, pacing.proxies[1]);
   EXPECT_EQ(pacer.Ask(0, NoWait).proxy, pacing.proxies[1]);
   EXPECT_FALSE(pacer.HeldUntil());
   now = kStart + seconds(10);
-  pacer.ProxyFailed(pacing.proxies[1], SysText("超时"));
+  EXPECT_TRUE(pacer.ProxyFailed(pacing.proxies[1], SysText("超时"))) << "none is left";
+  EXPECT_EQ(Utf8FromGbk(pacer.HeldReason()), "代理都已停用");
   const ShopPacer::Permit none = pacer.Ask(0, NoWait);
   EXPECT_EQ(none.kind, Kind::kHeld) << "every proxy is set aside: the shop waits";
   EXPECT_EQ(Utf8FromGbk(none.reason), "代理都已停用");
