@@ -50,27 +50,30 @@ std::string ShopPacer::ProxyName(const std::string& proxy) const {
   return SysText("第 ") + std::to_string(at - proxyList_.begin() + 1) + SysText(" 个");
 }
 
+bool ShopPacer::HeldNow(const Service& service, TimePoint now, Permit& permit) const {
+  std::optional<TimePoint> until = service.hold.HeldUntil(now);
+  if (!until && service.probeOut && now - service.probeSince < kLongestProbe)
+    until = now + kProbeLook;
+  if (!until) return false;
+  permit.kind = Permit::Kind::kHeld;
+  permit.until = *until;
+  permit.reason = service.name;
+  return true;
+}
+
 ShopPacer::Permit ShopPacer::Ask(std::size_t service, const StopWait& wait) {
   Permit permit;
   if (service >= services_.size()) return permit;
-  auto held = [&]() -> bool {
-    const TimePoint now = NowPoint();
-    if (const auto until = services_[service]->hold.HeldUntil(now)) {
-      permit.kind = Permit::Kind::kHeld;
-      permit.until = *until;
-      permit.reason = services_[service]->name;
-      return true;
-    }
-    return false;
-  };
-  if (held()) return permit;
+  Service& asked = *services_[service];
+  {
+    std::lock_guard lock(mutex_);
+    if (HeldNow(asked, NowPoint(), permit)) return permit;
+  }
   const std::chrono::nanoseconds turn = bucket_.Reserve(NowPoint());
   if (turn.count() > 0 && wait && wait(turn)) {
     permit.kind = Permit::Kind::kStopped;
     return permit;
   }
-  // A hold that began while this request waited for its turn counts too.
-  if (held()) return permit;
   if (!proxies_.Empty()) {
     TimePoint back{};
     std::optional<std::string> proxy = proxies_.Next(NowPoint(), &back);
@@ -82,7 +85,22 @@ ShopPacer::Permit ShopPacer::Ask(std::size_t service, const StopWait& wait) {
     }
     permit.proxy = std::move(*proxy);
   }
+  std::lock_guard lock(mutex_);
+  const TimePoint now = NowPoint();
+  // A hold, or another probe, that began while this request waited for its
+  // turn counts too.
+  if (HeldNow(asked, now, permit)) return permit;
+  if (asked.hold.AwaitingAnswer()) {
+    asked.probeOut = true;
+    asked.probeSince = now;
+  }
   return permit;
+}
+
+void ShopPacer::Finished(std::size_t service) {
+  if (service >= services_.size()) return;
+  std::lock_guard lock(mutex_);
+  services_[service]->probeOut = false;
 }
 
 void ShopPacer::Refused(std::size_t service, std::optional<std::chrono::seconds> retryAfter,
@@ -98,6 +116,7 @@ void ShopPacer::Refused(std::size_t service, std::optional<std::chrono::seconds>
     // hold, and the backoff doubles once, not once per worker.
     if (inForce && !retryAfter) return;
     length = refused.hold.Refused(retryAfter, now, Random01());
+    refused.probeOut = false;
     if (inForce) return;
   }
   static const std::string kAsks = SysText("要求暂缓（");
@@ -133,8 +152,12 @@ bool ShopPacer::ProxyFailed(const std::string& proxy, const std::string& why) {
 std::optional<ShopPacer::TimePoint> ShopPacer::HeldUntil() const {
   const TimePoint now = NowPoint();
   std::optional<TimePoint> until;
-  for (const auto& service : services_) {
-    if (const auto end = service->hold.HeldUntil(now)) until = std::max(until.value_or(*end), *end);
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& service : services_) {
+      Permit held;
+      if (HeldNow(*service, now, held)) until = std::max(until.value_or(held.until), held.until);
+    }
   }
   if (!proxies_.Empty()) {
     TimePoint back{};
@@ -148,8 +171,10 @@ std::optional<ShopPacer::TimePoint> ShopPacer::HeldUntil() const {
 std::string ShopPacer::HeldReason() const {
   const TimePoint now = NowPoint();
   std::string reason;
+  std::lock_guard lock(mutex_);
   for (const auto& service : services_) {
-    if (!service->hold.HeldUntil(now)) continue;
+    Permit held;
+    if (!HeldNow(*service, now, held)) continue;
     if (!reason.empty()) reason += SysText("、");
     reason += service->name;
   }

@@ -62,8 +62,13 @@ class ShopPacer {
   // Asks to send one request to `service`: waits (through `wait`, so that a
   // stop ends it at once) for the shop's next token when the rate is
   // limited. A held service is not waited for: its check gives way, and the
-  // monitor thread hands the shop out again when the hold ends.
+  // monitor thread hands the shop out again when the hold ends. After a hold
+  // has run out, one request at a time goes until the service answers well
+  // (the probe the hold allows); the others give way meanwhile.
   [[nodiscard]] Permit Ask(std::size_t service, const StopWait& wait);
+  // The request a kGo permit allowed has come back (whatever it said), so
+  // that the next probe of a service that has not answered well may go.
+  void Finished(std::size_t service);
 
   // The service pushed back (429, 503, a verification page): holds it for
   // `retryAfter` (capped) or the next backoff. `why` is the program's own
@@ -95,7 +100,16 @@ class ShopPacer {
   struct Service {
     std::string name;
     ServiceHold hold;
+    bool probeOut = false;   // guarded by mutex_
+    TimePoint probeSince{};  // guarded by mutex_
   };
+  // A probe that has not come back by then no longer keeps the next one.
+  static constexpr std::chrono::seconds kLongestProbe{60};
+  // How soon the monitor thread looks again at a shop whose probe is out.
+  static constexpr std::chrono::milliseconds kProbeLook{200};
+  // Whether `service` is held at `now` (a hold, or a probe out): fills
+  // `permit` as kHeld when it is. Holds mutex_.
+  bool HeldNow(const Service& service, TimePoint now, Permit& permit) const;
   [[nodiscard]] TimePoint NowPoint() const;
   [[nodiscard]] std::string ProxyName(const std::string& proxy) const;
 
@@ -107,7 +121,7 @@ class ShopPacer {
   ProxyPool proxies_;
   // Makes "is it held?" and "hold it" one step, so that workers refused
   // together start one hold, with one line.
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
 };
 
 // "5 秒", "2 分 30 秒", "5 分钟": a hold's length as the log says it, whole

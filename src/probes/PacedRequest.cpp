@@ -53,6 +53,7 @@ PacedAnswer PacedRequest(MonitorSession& session, ShopPacer& pacer, std::size_t 
                                  .cancel = &session.run.Cancel(),
                                  .maxBodyBytes = maxBodyBytes,
                                  .transport = &session.transport});
+  pacer.Finished(service);
   // With its last proxy set aside the shop waits as in a hold, and the
   // check says so instead of failing.
   if (!permit.proxy.empty() && IsProxyFailure(answer.outcome) &&

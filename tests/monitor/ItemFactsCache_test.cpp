@@ -51,9 +51,9 @@ TEST(ItemFactsCache, PastItsLimitTheOldestMakeRoom) {
   ItemFactsCache cache(seconds(600));
   for (std::size_t i = 0; i <= ItemFactsCache::kMostItems; ++i)
     cache.Keep(std::to_string(i), {}, kStart + std::chrono::milliseconds(i));
-  EXPECT_FALSE(cache.Fresh("0", kStart + seconds(1)));
-  EXPECT_TRUE(cache.Fresh("1", kStart + seconds(1)));
-  EXPECT_TRUE(cache.Fresh(std::to_string(ItemFactsCache::kMostItems), kStart + seconds(1)));
+  EXPECT_FALSE(cache.Fresh("0", kStart + seconds(10)));
+  EXPECT_TRUE(cache.Fresh("1", kStart + seconds(10)));
+  EXPECT_TRUE(cache.Fresh(std::to_string(ItemFactsCache::kMostItems), kStart + seconds(10)));
 }
 
 }  // namespace

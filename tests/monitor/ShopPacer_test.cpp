@@ -66,11 +66,29 @@ TEST_F(PacerTest, RetryAfterHoldsTheServiceOnlyUntilThenWithALineAtEachEnd) {
   pacer.Refused(1, std::nullopt, SysText("HTTP 429"));
   now = kStart + seconds(7);
   EXPECT_EQ(pacer.Ask(1, NoWait).kind, Kind::kGo);
+  pacer.Finished(1);
   EXPECT_FALSE(pacer.HeldUntil());
   pacer.Answered(1);
   pacer.Answered(1);
   EXPECT_EQ(Lines(), (std::vector<std::string>{"库存要求暂缓（HTTP 429），暂停请求 7 秒",
                                                "库存暂停结束，恢复请求"}));
+}
+
+TEST_F(PacerTest, AfterAHoldOneProbeGoesAtATimeUntilAGoodAnswer) {
+  ShopPacer pacer = Make();
+  pacer.Refused(0, seconds(5), SysText("HTTP 429"));
+  now = kStart + seconds(5);
+  EXPECT_EQ(pacer.Ask(0, NoWait).kind, Kind::kGo) << "the probe";
+  EXPECT_EQ(pacer.Ask(0, NoWait).kind, Kind::kHeld) << "the others wait for its answer";
+  EXPECT_TRUE(pacer.HeldUntil());
+  EXPECT_EQ(pacer.Ask(1, NoWait).kind, Kind::kGo) << "another service is not held";
+  pacer.Finished(0);
+  EXPECT_EQ(pacer.Ask(0, NoWait).kind, Kind::kGo) << "an answer that was not good: a new probe";
+  pacer.Finished(0);
+  pacer.Answered(0);
+  EXPECT_EQ(pacer.Ask(0, NoWait).kind, Kind::kGo);
+  EXPECT_EQ(pacer.Ask(0, NoWait).kind, Kind::kGo) << "answered well: no probe any more";
+  EXPECT_FALSE(pacer.HeldUntil());
 }
 
 TEST_F(PacerTest, WithoutRetryAfterTheBackoffDoublesUntilAGoodAnswerAndRetryAfterIsCapped) {

@@ -108,6 +108,7 @@ TEST_P(JdItemFacts, ThePageIsReadAgainWhenTheStockAnswerDoubtsIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     JdItemState item;
+    item.name = "测试音箱";
     item.price = c.price;
     shop.SetJdItem("62", item);
     ShopFault fault;

@@ -122,6 +122,7 @@ TEST_F(ShopPushBack, AVerificationPageInsteadOfTheItemIsAHold) {
 TEST_F(ShopPushBack, AStopEndsTheWaitForAHoldAtOnce) {
   ASSERT_TRUE(started);
   Fault("/item.htm", ShopFaultKind::kHttpError, 429, "600");
+  SetText(Control::编辑框4, "1");
   Watch("", "47");
   ASSERT_TRUE(WaitForLog("天猫商品页面要求暂缓（HTTP 429），暂停请求 10 分钟"));
   std::this_thread::sleep_for(milliseconds(100));
