@@ -93,6 +93,8 @@ void BM_DetectionLatency(benchmark::State& state) {
   std::mt19937 random(12345);
   std::vector<double> latencies;
   double requestsPerCheck = 0;
+  double checksCounted = 0;
+  double stockRequests = 0;
   for (auto _ : state) {
     bench::ProbeHarness harness(shop.BaseUrl(), [&](Settings& s) {
       s.itemPageRefreshSeconds = refresh;
@@ -129,12 +131,15 @@ void BM_DetectionLatency(benchmark::State& state) {
     std::uint64_t checks = 0;
     for (const BoardRow& row : harness.Session().board.Rows()) checks += row.checks;
     harness.StopRun();
-    requestsPerCheck = static_cast<double>(JdRequests(shop)) /
-                       static_cast<double>(std::max<std::uint64_t>(1, checks - checksBefore));
+    checksCounted = static_cast<double>(checks - checksBefore);
+    stockRequests = static_cast<double>(shop.RequestsTo("/stock").size());
+    requestsPerCheck = static_cast<double>(JdRequests(shop)) / std::max(1.0, checksCounted);
   }
   state.counters["p50_ms"] = Percentile(latencies, 0.5);
   state.counters["p99_ms"] = Percentile(latencies, 0.99);
   state.counters["requests_per_check"] = requestsPerCheck;
+  state.counters["checks"] = checksCounted;
+  state.counters["stock_requests"] = stockRequests;
 }
 BENCHMARK(BM_DetectionLatency)
     ->ArgNames({"refresh", "rate", "pause"})

@@ -27,16 +27,6 @@ class ProbeRules : public testing::ShopRunFixture {
     SetClockForTesting(std::nullopt);
   }
 
-  void Fault(const std::string& path, ShopFaultKind kind, int status = 500,
-             const std::string& item = {}) {
-    FaultScope scope;
-    scope.pathPrefix = path;
-    scope.itemId = item;
-    ShopFault fault;
-    fault.kind = kind;
-    fault.status = status;
-    shop.SetFault(scope, fault);
-  }
   std::size_t TmallPageRequests(const std::string& id) {
     std::size_t n = 0;
     for (const RecordedRequest& r : shop.RequestsTo("/item.htm"))

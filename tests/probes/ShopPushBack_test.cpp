@@ -26,14 +26,6 @@ class ShopPushBack : public testing::ShopRunFixture {
     SetClockForTesting(std::nullopt);
   }
 
-  void Fault(const std::string& path, ShopFaultKind kind, int status = 200,
-             const std::string& retryAfter = {}) {
-    ShopFault fault;
-    fault.kind = kind;
-    fault.status = status;
-    fault.retryAfter = retryAfter;
-    shop.SetFault({path, {}}, fault);
-  }
   std::optional<BoardRow> Row(Shop shop, const std::string& id) {
     for (const BoardRow& row : Session().board.Rows())
       if (row.shop == shop && row.id == id) return row;
@@ -48,7 +40,7 @@ class ShopPushBack : public testing::ShopRunFixture {
 
 TEST_F(ShopPushBack, RetryAfterHoldsOneShopWhileTheOtherGoesOn) {
   ASSERT_TRUE(started);
-  Fault("/item.htm", ShopFaultKind::kHttpError, 429, "2");
+  Fault("/item.htm", ShopFaultKind::kHttpError, 429, {}, "2");
   Watch("41", "42");
   ASSERT_TRUE(WaitForLog("天猫商品页面要求暂缓（HTTP 429），暂停请求 2 秒"));
   // Requests already on their way when the hold began may still arrive.
@@ -79,7 +71,7 @@ TEST_F(ShopPushBack, RetryAfterAsAnHttpDateIsTakenAgainstTheClock) {
   gmtime_r(&then, &parts);
   char date[64];
   ASSERT_GT(std::strftime(date, sizeof date, "%a, %d %b %Y %H:%M:%S GMT", &parts), 0u);
-  Fault("/stock", ShopFaultKind::kHttpError, 503, date);
+  Fault("/stock", ShopFaultKind::kHttpError, 503, {}, date);
   Watch("43", "");
   ASSERT_TRUE(WaitForLog("京东库存服务要求暂缓（HTTP 503），暂停请求 3 秒")) << date;
 }
@@ -108,7 +100,7 @@ TEST_F(ShopPushBack, AVerificationPageInsteadOfTheItemIsAHold) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    Fault(c.path, ShopFaultKind::kVerificationPage);
+    Fault(c.path, ShopFaultKind::kVerificationPage, 200);
     Watch(c.jd, c.tmall);
     ASSERT_TRUE(WaitForLog(c.line));
     std::this_thread::sleep_for(milliseconds(200));
@@ -121,7 +113,7 @@ TEST_F(ShopPushBack, AVerificationPageInsteadOfTheItemIsAHold) {
 
 TEST_F(ShopPushBack, AStopEndsTheWaitForAHoldAtOnce) {
   ASSERT_TRUE(started);
-  Fault("/item.htm", ShopFaultKind::kHttpError, 429, "600");
+  Fault("/item.htm", ShopFaultKind::kHttpError, 429, {}, "600");
   SetText(Control::编辑框4, "1");
   Watch("", "47");
   ASSERT_TRUE(WaitForLog("天猫商品页面要求暂缓（HTTP 429），暂停请求 10 分钟"));
