@@ -101,6 +101,7 @@ void BM_DetectionLatency(benchmark::State& state) {
       s.pacing.jd.maxRequestsPerSecond = rate;
     });
     harness.SetText(Control::编辑框1, IdList());
+    harness.SetText(Control::编辑框2, "");
     harness.SetText(Control::编辑框3, std::to_string(pause));
     harness.SetText(Control::编辑框4, std::to_string(kWorkers));
     harness.StartRun();
@@ -163,6 +164,7 @@ void BM_Politeness(benchmark::State& state) {
   for (auto _ : state) {
     bench::ProbeHarness harness(shop.BaseUrl());
     harness.SetText(Control::编辑框1, IdList());
+    harness.SetText(Control::编辑框2, "");
     harness.SetText(Control::编辑框4, std::to_string(kWorkers));
     harness.StartRun();
     std::this_thread::sleep_for(std::chrono::seconds(2));
