@@ -12,6 +12,8 @@ namespace veltrane {
 struct AppOptions {
   bool headless = false;
   bool demo = false;
+  // --no-history: this run keeps no history, whatever the settings say.
+  bool noHistory = false;
   std::optional<std::string> settingsFile;
   std::optional<double> runForSeconds;
   // Over the settings file's AlertPolicy.

@@ -5,6 +5,7 @@
 #include "monitor/ItemLink.h"
 #include "monitor/MonitorSession.h"
 #include "probes/AlertActions.h"
+#include "probes/ItemOptions.h"
 #include "probes/PacedRequest.h"
 #include "probes/PageText.h"
 #include "probes/ServiceFailure.h"
@@ -145,7 +146,7 @@ CheckResult ProbeJdItem(MonitorSession& session, int index, std::uint64_t check)
   }
   const std::string& name = facts.name;
 
-  const int row = session.regionIndex;
+  const int row = RegionRowOf(session, Shop::kJd, index);
   const std::string& areaCode = session.jdAreaCodes[static_cast<std::size_t>(row) - 1];
   PacedAnswer stock = PacedRequest(
       session, pacer, ShopPacers::kJdStock,
@@ -189,6 +190,14 @@ CheckResult ProbeJdItem(MonitorSession& session, int index, std::uint64_t check)
   if (!Contains(stockText, kInStock)) {
     NoteNotBuyable(session, check, link);
     seen.kind = Kind::kNotBuyable;
+    return seen;
+  }
+  // In stock, but not at the user's price: no alert, and the row says why;
+  // a fall to the target later is a restock.
+  if (std::string why = PriceHoldsBack(session, Shop::kJd, index, seen.price); !why.empty()) {
+    NoteNotBuyable(session, check, link);
+    seen.kind = Kind::kNotBuyable;
+    seen.reason = std::move(why);
     return seen;
   }
   if (session.run.AlertsAllowed()) {
