@@ -34,9 +34,14 @@ inline Settings AllHostsAt(const std::string& base) {
 
 class ProbeHarness {
  public:
-  explicit ProbeHarness(const std::string& shopBase) : window_(model_) {
+  // `adjust` changes what else a benchmark needs of the settings.
+  explicit ProbeHarness(const std::string& shopBase,
+                        const std::function<void(Settings&)>& adjust = {})
+      : window_(model_) {
     window_.SetOpener([](const std::string&) {});
-    session_.emplace(window_, AllHostsAt(shopBase), StockProbeRoutines());
+    Settings settings = AllHostsAt(shopBase);
+    if (adjust) adjust(settings);
+    session_.emplace(window_, std::move(settings), StockProbeRoutines());
     window_.StartThread();
     // No alert action: a find would open pages, play sounds and end runs.
     model_.SetChecked(Control::选择框1, false);

@@ -107,7 +107,9 @@ void BM_ProbeRate(benchmark::State& state) {
   double rate = 0;
   double cpuPerProbe = 0;
   for (auto _ : state) {
-    bench::ProbeHarness harness(shop.BaseUrl());
+    // The design's rate is that of the classic check, three requests each,
+    // which the item page counts.
+    bench::ProbeHarness harness(shop.BaseUrl(), [](Settings& s) { s.itemPageRefreshSeconds = 0; });
     harness.SetText(Control::编辑框1, IdList(100001));
     harness.SetText(Control::编辑框2, IdList(500001));
     harness.SetText(Control::编辑框4, std::to_string(threads));

@@ -35,7 +35,7 @@ bool IsPlainNumber(std::string_view text) {
 // The board's words for a state the history names; a name this program
 // does not know (a newer one's) as it stands.
 std::string StateText(const std::string& name) {
-  static constexpr std::array<std::pair<const char*, const char*>, 7> kLabels = {{
+  static constexpr std::array<std::pair<const char*, const char*>, 8> kLabels = {{
       {"not-checked", "○ 未检查"},
       {"in-stock", "✔ 有货"},
       {"not-buyable", "✘ 无货"},
@@ -43,6 +43,7 @@ std::string StateText(const std::string& name) {
       {"sale-soon", "◷ 即将开售"},
       {"item-failing", "⚠ 商品出错"},
       {"service-failing", "⚡ 服务出错"},
+      {"held", "⏸ 暂停请求"},
   }};
   for (const auto& [known, label] : kLabels)
     if (name == known) return SysText(label);

@@ -18,6 +18,7 @@ struct CheckResult {
     kSaleSoon,       // a sale starts within the window: asked about again at once
     kItemFailed,     // this item's page or data could not be read
     kServiceFailed,  // a shop service failed, or the stop abandoned the request
+    kHeld,           // a service it needs is held after a push-back: nothing was asked of it
   };
 
   Kind kind = Kind::kServiceFailed;

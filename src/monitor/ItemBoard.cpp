@@ -18,6 +18,8 @@ ItemState StateOf(CheckResult::Kind kind) {
       return ItemState::kSaleSoon;
     case Kind::kItemFailed:
       return ItemState::kItemFailing;
+    case Kind::kHeld:
+      return ItemState::kHeld;
     case Kind::kServiceFailed:
       break;
   }
@@ -27,6 +29,10 @@ ItemState StateOf(CheckResult::Kind kind) {
 bool IsFailing(ItemState state) {
   return state == ItemState::kItemFailing || state == ItemState::kServiceFailing;
 }
+
+// A check that saw nothing of the item: what the row showed stays, and why
+// it saw nothing is shown beside the state.
+bool SawNothing(ItemState state) { return IsFailing(state) || state == ItemState::kHeld; }
 
 }  // namespace
 
@@ -47,6 +53,8 @@ std::string StateLabel(ItemState state, std::int64_t saleStartMs) {
     }
     case ItemState::kItemFailing:
       return SysText("⚠ 商品出错");
+    case ItemState::kHeld:
+      return SysText("⏸ 暂停请求");
     case ItemState::kServiceFailing:
       break;
   }
@@ -67,6 +75,8 @@ const char* ItemStateName(ItemState state) {
       return "sale-soon";
     case ItemState::kItemFailing:
       return "item-failing";
+    case ItemState::kHeld:
+      return "held";
     case ItemState::kServiceFailing:
       break;
   }
@@ -117,8 +127,8 @@ void ItemBoard::Record(Shop shop, int index, const CheckResult& result, DateTime
       row.state = state;
       row.reason = result.reason;
       row.saleStartMs = state == ItemState::kSaleSoon ? result.saleStartMs : 0;
-      // A failure shows nothing new of the item: what was seen stays.
-      if (!IsFailing(state)) {
+      // A failure or a hold shows nothing new of the item: what was seen stays.
+      if (!SawNothing(state)) {
         if (!result.name.empty()) row.name = result.name;
         row.price = result.price;
         row.stock = result.stock;
@@ -128,6 +138,25 @@ void ItemBoard::Record(Shop shop, int index, const CheckResult& result, DateTime
   }
   ++version_;
   if (changed) observer_(*changed);
+}
+
+void ItemBoard::ShowHeld(Shop shop, const std::string& reason, DateTime now) {
+  bool changed = false;
+  {
+    std::lock_guard lock(mutex_);
+    const std::size_t from = shop == Shop::kJd ? 0 : jdCount_;
+    const std::size_t to = shop == Shop::kJd ? jdCount_ : rows_.size();
+    for (std::size_t i = from; i < to; ++i) {
+      BoardRow& row = rows_[i];
+      if (row.state == ItemState::kHeld && row.reason == reason) continue;
+      if (row.state != ItemState::kHeld) row.stateSince = now;
+      row.state = ItemState::kHeld;
+      row.reason = reason;
+      row.saleStartMs = 0;
+      changed = true;
+    }
+  }
+  if (changed) ++version_;
 }
 
 std::vector<BoardRow> ItemBoard::Rows() const {
@@ -155,6 +184,9 @@ ItemBoard::Tally ItemBoard::Count() const {
       case ItemState::kServiceFailing:
         ++tally.failing;
         break;
+      case ItemState::kHeld:
+        ++tally.held;
+        break;
     }
   }
   return tally;
@@ -170,6 +202,7 @@ std::string BoardSummary(const ItemBoard::Tally& tally) {
   part(tally.inStock, " 有货");
   part(tally.notBuyable, " 无货");
   part(tally.failing, " 失败");
+  part(tally.held, " 暂停");
   part(tally.notChecked, " 未检查");
   return line.empty() ? SysText("没有商品") : line;
 }

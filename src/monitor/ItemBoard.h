@@ -23,12 +23,13 @@ enum class ItemState {
   kSaleSoon,        // a sale starts within 15 minutes
   kItemFailing,     // the item's page is missing or its data cannot be read
   kServiceFailing,  // the shop service fails (or the check was abandoned)
+  kHeld,            // a service the check needs asked to be left alone for a while
 };
 
 // The short Chinese label of a state, led by a symbol so that no state is
 // told by colour alone (system text): "○ 未检查", "✔ 有货", "✘ 无货",
 // "⊘ 已下架", "◷ HH:MM 开售" (the sale's local start), "⚠ 商品出错",
-// "⚡ 服务出错".
+// "⚡ 服务出错", "⏸ 暂停请求".
 [[nodiscard]] std::string StateLabel(ItemState state, std::int64_t saleStartMs = 0);
 
 // A state's name for files and programs, never translated: "not-checked",
@@ -92,6 +93,11 @@ class ItemBoard {
   // `result` at `now`. An index outside the lists is ignored.
   void Record(Shop shop, int index, const CheckResult& result, DateTime now);
 
+  // Every item of `shop` waits out its shop's hold (`reason`: why, in the
+  // log's words) from `now`: shown held until a check newer than the hold
+  // ends. No check is counted.
+  void ShowHeld(Shop shop, const std::string& reason, DateTime now);
+
   [[nodiscard]] std::vector<BoardRow> Rows() const;
   [[nodiscard]] std::uint64_t Version() const { return version_.load(); }
 
@@ -122,6 +128,7 @@ class ItemBoard {
     int inStock = 0;
     int notBuyable = 0;  // off the shelf and sales ahead included
     int failing = 0;     // item or service
+    int held = 0;        // waiting out a shop's hold
   };
   [[nodiscard]] Tally Count() const;
 
@@ -134,7 +141,7 @@ class ItemBoard {
   HistorySource history_;
 };
 
-// A one-line summary of the board: "3 有货 · 10 无货 · 1 失败 · 2 未检查"
+// A one-line summary of the board: "3 有货 · 10 无货 · 1 失败 · 4 暂停 · 2 未检查"
 // (the parts that are not 0; "没有商品" for an empty board). System text.
 [[nodiscard]] std::string BoardSummary(const ItemBoard::Tally& tally);
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "settings/Shop.h"
 #include "settings/Settings.h"
+#include "settings/Shop.h"
 
 namespace veltrane {
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 namespace veltrane {
 
 class MonitorSession;
@@ -15,8 +17,12 @@ void OnStartStopClicked(MonitorSession& session);
 void MonitorThread(MonitorSession& session);
 
 // The pause a check makes after it: the interval of the pause box in
-// milliseconds, read now, ended at once when the run stops. Worker thread.
+// milliseconds, read now and spread by the settings' PauseJitterPercent,
+// ended at once when the run stops. Worker thread.
 void PauseAfterCheck(MonitorSession& session);
 
+// A pause of `ms` spread by up to `percent` of it either way: `random` in
+// [0, 1) picks where (0.5: the pause itself). A pause of 0 stays 0.
+[[nodiscard]] std::int64_t JitteredPauseMs(std::int64_t ms, std::int64_t percent, double random);
 
 }  // namespace veltrane

@@ -40,6 +40,10 @@ OutboxSetup MonitorSession::PushSetup() {
                      .log = [this](const std::string& line) { WriteLog(*this, line); }};
 }
 
+ShopPacer::LogLine MonitorSession::PacerLog() {
+  return [this](const std::string& line) { WriteLog(*this, line); };
+}
+
 void MonitorSession::StopForExit() {
   closing.Cancel();
   run.ShutdownNow();

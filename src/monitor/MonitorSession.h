@@ -16,9 +16,11 @@
 #include "http/TransportSettings.h"
 #include "monitor/AlertGate.h"
 #include "monitor/ItemBoard.h"
+#include "monitor/ItemFactsCache.h"
 #include "monitor/OncePerRun.h"
 #include "monitor/RunControl.h"
 #include "monitor/ShopHealth.h"
+#include "monitor/ShopPacers.h"
 #include "monitor/WindowHandlers.h"
 #include "monitor/WindowSystem.h"
 #include "push/PushOutbox.h"
@@ -68,7 +70,7 @@ struct SessionHooks {
 // - the region columns: written on the window's thread in OnWindowCreated,
 //   before the first run; read by the probes.
 // - taskPool, logQueue, transport, closing, the run's notices, alertGate,
-//   shopHealth, board and outbox guard themselves: any thread.
+//   shopHealth, pacers, board, jdFacts and outbox guard themselves: any thread.
 // - promoThread: the window's thread only.
 class MonitorSession {
  public:
@@ -119,8 +121,14 @@ class MonitorSession {
   // The alert policy's memory of each item, and the push limit.
   AlertGate alertGate{settings.alertPolicy, settings.alertRemindMinutes};
   ShopHealth shopHealth{*this};
+  // How hard each shop is asked: holds after a push-back, the request rate,
+  // the proxies. Kept over runs, as a shop's hold is.
+  ShopPacers pacers{settings.pacing, shopHealth, PacerLog()};
   // Every watched item and what its last check saw.
   ItemBoard board;
+  // The name, category and seller id of each JD item, read from its page
+  // and seller check, for ItemPageRefreshSeconds.
+  ItemFactsCache jdFacts{std::chrono::seconds(settings.itemPageRefreshSeconds)};
   // Where the alerts' pushes wait and go from, on threads of their own: a
   // check only hands its push over, and a stop of the checks leaves the
   // outbox to finish (RunControl gives it its grace at the end).
@@ -137,6 +145,8 @@ class MonitorSession {
   // The outbox's destinations and limits from the settings; its lines go to
   // the log.
   [[nodiscard]] OutboxSetup PushSetup();
+  // Where the pacers' lines go: the log.
+  [[nodiscard]] ShopPacer::LogLine PacerLog();
 
   MonitorWindowEvents events_;
   WindowModel::Listener* listener_;

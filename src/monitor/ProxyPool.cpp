@@ -30,6 +30,16 @@ bool ProxyPool::SetAside(const std::string& proxy, TimePoint now) {
   return false;
 }
 
+bool ProxyPool::AnyInUse(TimePoint now, TimePoint* back) const {
+  std::lock_guard lock(mutex_);
+  if (std::any_of(asideUntil_.begin(), asideUntil_.end(),
+                  [now](TimePoint until) { return until <= now; }))
+    return true;
+  if (back != nullptr && !asideUntil_.empty())
+    *back = *std::min_element(asideUntil_.begin(), asideUntil_.end());
+  return false;
+}
+
 std::string ProxyForLog(const std::string& proxy) {
   const std::size_t scheme = proxy.find("://");
   const std::size_t hostStart = scheme == std::string::npos ? 0 : scheme + 3;

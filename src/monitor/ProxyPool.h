@@ -33,10 +33,13 @@ class ProxyPool {
   // `proxy` failed at `now`: set aside until a minute from now. True when
   // it was in use until then (the caller says so once).
   bool SetAside(const std::string& proxy, TimePoint now);
+  // Whether some proxy is in use at `now`, without moving the turn on; when
+  // none is, `back` says when the first returns.
+  [[nodiscard]] bool AnyInUse(TimePoint now, TimePoint* back = nullptr) const;
 
  private:
   const std::vector<std::string> proxies_;
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::size_t next_ = 0;               // guarded by mutex_
   std::vector<TimePoint> asideUntil_;  // per proxy; guarded by mutex_
 };

@@ -34,6 +34,8 @@ class ServiceHealth {
   void Answered();
   // Forgets the failing state without a line (a new run starts afresh).
   void Reset();
+  // The service as the log names it.
+  [[nodiscard]] const std::string& Name() const { return name_; }
 
  private:
   MonitorSession& session_;

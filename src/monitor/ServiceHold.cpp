@@ -36,6 +36,11 @@ bool ServiceHold::Answered() {
   return std::exchange(heldSinceAnswer_, false);
 }
 
+bool ServiceHold::AwaitingAnswer() const {
+  std::lock_guard lock(mutex_);
+  return heldSinceAnswer_;
+}
+
 std::optional<ServiceHold::TimePoint> ServiceHold::HeldUntil(TimePoint now) const {
   std::lock_guard lock(mutex_);
   if (until_ <= now) return std::nullopt;

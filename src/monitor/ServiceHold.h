@@ -33,6 +33,9 @@ class ServiceHold {
   // The service answered well: true when it had been held since its last
   // good answer (the caller then says the hold has ended).
   bool Answered();
+  // True from a refusal until the next good answer: a hold that has run
+  // out is not yet known to be over.
+  [[nodiscard]] bool AwaitingAnswer() const;
   // When the hold in force at `now` ends; nullopt when none is.
   [[nodiscard]] std::optional<TimePoint> HeldUntil(TimePoint now) const;
 

@@ -1,12 +1,12 @@
 #include "probes/JdProbe.h"
 
 #include "http/UrlEncoding.h"
-#include "http/WebRequest.h"
 #include "json/JsonDocument.h"
 #include "monitor/ItemLink.h"
 #include "monitor/MonitorSession.h"
 #include "probes/AlertActions.h"
 #include "probes/ItemOptions.h"
+#include "probes/PacedRequest.h"
 #include "probes/PageText.h"
 #include "probes/ServiceFailure.h"
 #include "text/Encoding.h"
@@ -42,85 +42,137 @@ std::string JdStockAnswerAsJson(const std::string& body) {
   return ReplaceText(text, "\"\\\"", "\"99999\"");
 }
 
-CheckResult ProbeJdItem(MonitorSession& session, int index, std::uint64_t check) {
+namespace {
+
+// Reads the item's facts from its page and its seller check, as every
+// classic check does. Returns the check's result when the check ends here
+// (a hold, a failure, an item off the shelf); otherwise fills `facts`, and
+// keeps them for the next checks when both services answered.
+std::optional<CheckResult> ReadItemFacts(MonitorSession& session, const std::string& itemId,
+                                         const std::string& link, std::uint64_t check,
+                                         JdItemFacts& facts) {
   using Kind = CheckResult::Kind;
   const Settings& settings = session.settings;
   static const std::string kShopItem = SysText("京东商品");
   ShopHealth& health = session.shopHealth;
-  const std::string itemId = session.jdItems[static_cast<std::size_t>(index) - 1];
-  const std::string link = ItemLink(settings, Shop::kJd, itemId);
-  JsonDocument document;
+  ShopPacer& pacer = session.pacers.jd;
 
-  std::string headers;
-  RequestOutcome outcome;
-  std::string body = WebRequest(
-      link + "?dist=jd", {.responseHeaders = &headers,
-                          .outcome = &outcome,
-                          .cancel = &session.run.Cancel(),
-                          .maxBodyBytes = static_cast<std::size_t>(settings.itemPageMaxBytes),
-                          .transport = &session.transport});
+  PacedAnswer item = PacedRequest(session, pacer, ShopPacers::kJdItemPage, link + "?dist=jd",
+                                  static_cast<std::size_t>(settings.itemPageMaxBytes));
+  if (item.held) return HeldCheck(*item.held);
   // Only now do the headers hold the answer's charset.
-  const std::string page = PageAsSystemText(std::move(body), headers);
-  if (ItemPageMissing(outcome)) {
-    return ItemFailed(session, kShopItem, itemId, MissingPageReason(outcome));
+  const std::string page = PageAsSystemText(std::move(item.body), item.headers);
+  if (ItemPageMissing(item.outcome)) {
+    return ItemFailed(session, kShopItem, itemId, MissingPageReason(item.outcome));
   }
-  if (RequestFailed(health.jdItemPage, outcome)) {
-    return CheckResult::Of(Kind::kServiceFailed, FailureReason(outcome));
+  if (RequestFailed(health.jdItemPage, item.outcome)) {
+    return CheckResult::Of(Kind::kServiceFailed, FailureReason(item.outcome));
   }
-  const std::string category = TextBetween(page, "cat: [", "],");
-  const std::string title = TextBetween(page, "<title>", "</title>");
-  const std::string name = JdItemNameFromTitle(title);
-  if (name.empty()) {
+  facts.category = TextBetween(page, "cat: [", "],");
+  facts.name = JdItemNameFromTitle(TextBetween(page, "<title>", "</title>"));
+  if (facts.name.empty()) {
+    // A page with neither the item's title nor its category that asks the
+    // visitor to prove something is the shop pushing back, not this item.
+    if (facts.category.empty() && NamesVerification(page)) {
+      static const std::string kVerification = SysText("验证页面");
+      pacer.Refused(ShopPacers::kJdItemPage, std::nullopt, kVerification);
+      return HeldCheck(kVerification);
+    }
     // The service answered, but not with this item's page: the item's
     // failure, which says nothing of the service's health.
     static const std::string kNoName = SysText("页面里没有商品名");
     return ItemFailed(session, kShopItem, itemId, kNoName);
   }
   health.jdItemPage.Answered();
+  pacer.Answered(ShopPacers::kJdItemPage);
   static const std::string kOffShelf = SysText("已下柜");
+  // Never kept: an item back on the shelf is a restock, seen at its first
+  // check as in the classic sequence.
   if (Contains(page, kOffShelf)) {
     NoteNotBuyable(session, check, link);
     CheckResult offShelf = CheckResult::Of(Kind::kOffShelf);
-    offShelf.name = name;
+    offShelf.name = facts.name;
     return offShelf;
   }
 
-  const auto jsonLimit = static_cast<std::size_t>(settings.jsonAnswerMaxBytes);
   // A failed check leaves the seller id empty; the stock service is still
   // asked, and answers without it.
-  const std::string chat = Utf8ToGbk(
-      WebRequest(settings.jdChatHost + "/api/checkChat?callback=jQuery1" + RandomDigits(6) +
-                     "&pid=" + Query(itemId) + "&returnCharset=utf-8&_=" + UnixTimestampText(),
-                 {.outcome = &outcome,
-                  .cancel = &session.run.Cancel(),
-                  .maxBodyBytes = jsonLimit,
-                  .transport = &session.transport}));
-  if (!RequestFailed(health.jdChat, outcome)) health.jdChat.Answered();
-  document.Parse(TextBetween(chat, "(", ")"));
-  const std::string sellerId = document.GetText("venderId");
+  PacedAnswer chat =
+      PacedRequest(session, pacer, ShopPacers::kJdChat,
+                   settings.jdChatHost + "/api/checkChat?callback=jQuery1" + RandomDigits(6) +
+                       "&pid=" + Query(itemId) + "&returnCharset=utf-8&_=" + UnixTimestampText(),
+                   static_cast<std::size_t>(settings.jsonAnswerMaxBytes));
+  if (chat.held) return HeldCheck(*chat.held);
+  if (!RequestFailed(health.jdChat, chat.outcome)) {
+    health.jdChat.Answered();
+    pacer.Answered(ShopPacers::kJdChat);
+    JsonDocument document;
+    document.Parse(TextBetween(Utf8ToGbk(chat.body), "(", ")"));
+    facts.sellerId = document.GetText("venderId");
+    // Kept only with the seller check's answer: a check without it asks
+    // the seller again next time, as the classic sequence does.
+    session.jdFacts.Keep(itemId, facts, std::chrono::steady_clock::now());
+  }
+  return std::nullopt;
+}
+
+// A stock answer the facts may be behind: the service refused the request
+// (a 4xx other than a push-back, which holds instead), or answered with
+// something the check cannot read.
+bool RefusesTheRequest(const RequestOutcome& outcome) {
+  return outcome.kind == RequestOutcome::Kind::kAnswered && outcome.status >= 400 &&
+         outcome.status <= 499 && outcome.status != 429;
+}
+
+}  // namespace
+
+CheckResult ProbeJdItem(MonitorSession& session, int index, std::uint64_t check) {
+  using Kind = CheckResult::Kind;
+  const Settings& settings = session.settings;
+  ShopHealth& health = session.shopHealth;
+  ShopPacer& pacer = session.pacers.jd;
+  const std::string itemId = session.jdItems[static_cast<std::size_t>(index) - 1];
+  const std::string link = ItemLink(settings, Shop::kJd, itemId);
+
+  // The page and the seller change rarely: within ItemPageRefreshSeconds of
+  // their last reading a check asks the stock service alone.
+  std::optional<JdItemFacts> kept = session.jdFacts.Fresh(itemId, std::chrono::steady_clock::now());
+  JdItemFacts facts;
+  if (kept) {
+    facts = std::move(*kept);
+  } else if (std::optional<CheckResult> ended =
+                 ReadItemFacts(session, itemId, link, check, facts)) {
+    return std::move(*ended);
+  }
+  const std::string& name = facts.name;
 
   const int row = RegionRowOf(session, Shop::kJd, index);
   const std::string& areaCode = session.jdAreaCodes[static_cast<std::size_t>(row) - 1];
-  const std::string stock =
-      WebRequest(settings.jdStockHost + "/stock?skuId=" + Query(itemId) +
-                     "&area=" + Query(areaCode) + "&venderId=" + Query(sellerId) +
-                     "&buyNum=1&cat=" + Query(category) + "&callback=jQuery1" + RandomDigits(6),
-                 {.outcome = &outcome,
-                  .cancel = &session.run.Cancel(),
-                  .maxBodyBytes = jsonLimit,
-                  .transport = &session.transport});
-  if (RequestFailed(health.jdStock, outcome)) {
-    return CheckResult::Of(Kind::kServiceFailed, FailureReason(outcome));
+  PacedAnswer stock = PacedRequest(
+      session, pacer, ShopPacers::kJdStock,
+      settings.jdStockHost + "/stock?skuId=" + Query(itemId) + "&area=" + Query(areaCode) +
+          "&venderId=" + Query(facts.sellerId) + "&buyNum=1&cat=" + Query(facts.category) +
+          "&callback=jQuery1" + RandomDigits(6),
+      static_cast<std::size_t>(settings.jsonAnswerMaxBytes));
+  if (stock.held) return HeldCheck(*stock.held);
+  if (RefusesTheRequest(stock.outcome)) session.jdFacts.Forget(itemId);
+  if (RequestFailed(health.jdStock, stock.outcome)) {
+    return CheckResult::Of(Kind::kServiceFailed, FailureReason(stock.outcome));
   }
-  if (!document.Parse(JdStockAnswerAsJson(stock)) || !document.Exists("stock")) {
+  JsonDocument document;
+  if (!document.Parse(JdStockAnswerAsJson(stock.body)) || !document.Exists("stock")) {
+    session.jdFacts.Forget(itemId);
     static const std::string kNotJsonp = SysText("答案不是预期的 JSONP");
     health.jdStock.Failed(kNotJsonp);
     return CheckResult::Of(Kind::kServiceFailed, kNotJsonp);
   }
   health.jdStock.Answered();
+  pacer.Answered(ShopPacers::kJdStock);
   const std::string stockText = document.GetText("stock.stockDesc");
   const std::string price = document.GetText("stock.jdPrice.p");
   if (price == "-1") {
+    // No price may be a seller or category the item has left.
+    session.jdFacts.Forget(itemId);
     NoteNotBuyable(session, check, link);
     CheckResult unpriced = CheckResult::Of(Kind::kNotBuyable);
     unpriced.name = name;

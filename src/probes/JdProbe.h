@@ -11,7 +11,12 @@ class MonitorSession;
 // Checks whether JD item `index` (1-based, of the session's jdItems) can be bought in the
 // chosen region: the item page (name, category, off-shelf mark), the
 // customer-service check (seller id) and the stock service (stock text,
-// price, shipper). "有货" raises the alert. On a worker thread; a failure
+// price, shipper). "有货" raises the alert. The page's and the seller's
+// facts are kept for ItemPageRefreshSeconds (session.jdFacts), and a check
+// in between asks the stock service alone; a stock answer that is not
+// JSONP, has price -1 or refuses the request (4xx) drops them, so the next
+// check reads them afresh. Each request is paced by session.pacers.jd; a
+// held service gives kHeld at once. On a worker thread; a failure
 // finds nothing and is told to the log as the service's or the item's
 // (ServiceFailure.h). `check` is the check's number (RunControl::BeginCheck).
 // The caller pauses as the result says (CheckFinished).

@@ -28,8 +28,11 @@ void CheckFinished(MonitorSession& session, Shop shop, int index, const CheckRes
   // A sale about to start is asked about again at once, so that its start
   // is caught; every other check, whatever it found or failed at, waits the
   // user's pause, so that neither a failing shop nor a missing item is
-  // asked about faster than the others.
-  if (result.kind != CheckResult::Kind::kSaleSoon) PauseAfterCheck(session);
+  // asked about faster than the others. A check that gave way to a hold
+  // frees its worker at once: the hold is the wait, and the monitor thread
+  // hands the shop out again only when it ends.
+  using Kind = CheckResult::Kind;
+  if (result.kind != Kind::kSaleSoon && result.kind != Kind::kHeld) PauseAfterCheck(session);
 }
 
 ProbeRoutines StockProbeRoutines() {

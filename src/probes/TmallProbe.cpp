@@ -1,7 +1,6 @@
 #include "probes/TmallProbe.h"
 
 #include "http/UrlEncoding.h"
-#include "http/WebRequest.h"
 #include "json/JsonNesting.h"
 #include "json/ScriptJson.h"
 #include "monitor/EventLog.h"
@@ -9,6 +8,7 @@
 #include "monitor/MonitorSession.h"
 #include "probes/AlertActions.h"
 #include "probes/ItemOptions.h"
+#include "probes/PacedRequest.h"
 #include "probes/PageText.h"
 #include "probes/ServiceFailure.h"
 #include "text/Encoding.h"
@@ -35,28 +35,26 @@ CheckResult ProbeTmallItem(MonitorSession& session, int index, std::uint64_t che
 
   const int row = RegionRowOf(session, Shop::kTmall, index);
   const std::string& areaId = session.tmallAreaIds[static_cast<std::size_t>(row) - 1];
-  std::string headers;
-  RequestOutcome outcome;
-  std::string body =
-      WebRequest(settings.tmallMobileItemHost + "/item.htm?id=" + PercentEncode(itemId, ",") +
-                     "&areaId=" + PercentEncode(areaId, ","),
-                 {.responseHeaders = &headers,
-                  .outcome = &outcome,
-                  .cancel = &session.run.Cancel(),
-                  .maxBodyBytes = static_cast<std::size_t>(settings.itemPageMaxBytes),
-                  .transport = &session.transport});
+  ShopPacer& pacer = session.pacers.tmall;
+  PacedAnswer item =
+      PacedRequest(session, pacer, ShopPacers::kTmallItemPage,
+                   settings.tmallMobileItemHost + "/item.htm?id=" + PercentEncode(itemId, ",") +
+                       "&areaId=" + PercentEncode(areaId, ","),
+                   static_cast<std::size_t>(settings.itemPageMaxBytes));
+  if (item.held) return HeldCheck(*item.held);
   // Only now do the headers hold the answer's charset.
-  const std::string page = PageAsSystemText(std::move(body), headers);
-  if (ItemPageMissing(outcome)) {
-    return ItemFailed(session, kShopItem, itemId, MissingPageReason(outcome));
+  const std::string page = PageAsSystemText(std::move(item.body), item.headers);
+  if (ItemPageMissing(item.outcome)) {
+    return ItemFailed(session, kShopItem, itemId, MissingPageReason(item.outcome));
   }
-  if (RequestFailed(health, outcome)) {
-    return CheckResult::Of(Kind::kServiceFailed, FailureReason(outcome));
+  if (RequestFailed(health, item.outcome)) {
+    return CheckResult::Of(Kind::kServiceFailed, FailureReason(item.outcome));
   }
   const std::string link = ItemLink(settings, Shop::kTmall, itemId);
   static const std::string kOffShelf = SysText("已下架");
   if (FindSubtext(page, kOffShelf) > 0) {
     health.Answered();
+    pacer.Answered(ShopPacers::kTmallItemPage);
     // Off the shelf is not buyable: its return is a restock.
     NoteNotBuyable(session, check, link);
     return CheckResult::Of(Kind::kOffShelf);
@@ -65,6 +63,13 @@ CheckResult ProbeTmallItem(MonitorSession& session, int index, std::uint64_t che
   // From here on a page the check cannot read is this item's failure: the
   // service answered, and its other items may well be read.
   std::string cut = TextBetween(page, "_DATA_Mdskip =", "</script> ");
+  if (cut.empty() && NamesVerification(page)) {
+    // Neither the item nor its data, but a check that the visitor is human:
+    // the shop is pushing back.
+    static const std::string kVerification = SysText("验证页面");
+    pacer.Refused(ShopPacers::kTmallItemPage, std::nullopt, kVerification);
+    return HeldCheck(kVerification);
+  }
   if (cut.empty()) {
     // Not "out of stock": the shop answered with some other page (a login
     // or a check that the user is human, say), and the user should know.
@@ -82,6 +87,7 @@ CheckResult ProbeTmallItem(MonitorSession& session, int index, std::uint64_t che
     return ItemFailed(session, kShopItem, itemId, kTooDeep);
   }
   health.Answered();
+  pacer.Answered(ShopPacers::kTmallItemPage);
   json.Parse(data);
   const std::string title = json.GetText("item.title");
   if (title.empty()) {

@@ -78,6 +78,12 @@ TEST(ItemBoard, EachOutcomeLeavesTheRowItShows) {
          "", "", "HTTP 503", 1, 1},
         {Result(Kind::kNotBuyable, 2, "手机", "1.00", "无货"), ItemState::kNotBuyable, "手机",
          "1.00", "无货", "", 2, 2}}},
+      {"a hold keeps what was seen before and says why",
+       Shop::kJd,
+       {{Result(Kind::kNotBuyable, 1, "手机", "1.00", "无货"), ItemState::kNotBuyable, "手机",
+         "1.00", "无货", "", 1, 1},
+        {Result(Kind::kHeld, 2, "", "", "", "HTTP 429"), ItemState::kHeld, "手机", "1.00", "无货",
+         "HTTP 429", 2, 2}}},
       {"the same state keeps the time it began",
        Shop::kJd,
        {{Result(Kind::kNotBuyable, 1, "手机", "1.00", "无货"), ItemState::kNotBuyable, "手机",
@@ -144,7 +150,7 @@ TEST(ItemBoard, LabelsAndTheSummaryLine) {
   EXPECT_EQ(Utf8FromGbk(StateLabel(ItemState::kSaleSoon, sale)), "◷ " + time + " 开售");
   for (ItemState state :
        {ItemState::kNotChecked, ItemState::kInStock, ItemState::kNotBuyable, ItemState::kOffShelf,
-        ItemState::kItemFailing, ItemState::kServiceFailing}) {
+        ItemState::kItemFailing, ItemState::kServiceFailing, ItemState::kHeld}) {
     const std::string label = Utf8FromGbk(StateLabel(state));
     EXPECT_NE(label.find(' '), std::string::npos) << "a symbol, then the words: " << label;
   }
@@ -155,6 +161,33 @@ TEST(ItemBoard, LabelsAndTheSummaryLine) {
   board.Record(Shop::kJd, 2, Result(Kind::kOffShelf, 2), At(1));
   board.Record(Shop::kTmall, 1, Result(Kind::kItemFailed, 3), At(1));
   EXPECT_EQ(Utf8FromGbk(BoardSummary(board.Count())), "1 有货 · 1 无货 · 1 失败 · 1 未检查");
+  board.Record(Shop::kJd, 3, Result(Kind::kHeld, 4), At(1));
+  EXPECT_EQ(Utf8FromGbk(BoardSummary(board.Count())), "1 有货 · 1 无货 · 1 失败 · 1 暂停");
+}
+
+// The items of a held shop that the run passes over show the hold, without
+// a check counted, until a check newer than the hold ends.
+TEST(ItemBoard, AHeldShopsItemsShowTheHold) {
+  ItemBoard board;
+  board.Watch({"1", "2"}, {"3"});
+  board.Record(Shop::kJd, 1, Result(Kind::kNotBuyable, 1, "手机", "1.00", "无货"), At(1));
+  const std::uint64_t before = board.Version();
+  board.ShowHeld(Shop::kJd, SysText("京东库存服务"), At(2));
+  EXPECT_GT(board.Version(), before);
+  const std::uint64_t held = board.Version();
+  board.ShowHeld(Shop::kJd, SysText("京东库存服务"), At(3));
+  EXPECT_EQ(board.Version(), held) << "nothing changed";
+  std::vector<BoardRow> rows = board.Rows();
+  for (std::size_t i : {0u, 1u}) {
+    EXPECT_EQ(rows[i].state, ItemState::kHeld);
+    EXPECT_EQ(Utf8FromGbk(rows[i].reason), "京东库存服务");
+    EXPECT_EQ(rows[i].stateSince, At(2));
+  }
+  EXPECT_EQ(rows[0].checks, 1u) << "no check counted";
+  EXPECT_EQ(Utf8FromGbk(rows[0].stock), "无货") << "what was seen stays";
+  EXPECT_EQ(rows[2].state, ItemState::kNotChecked) << "the other shop goes on";
+  board.Record(Shop::kJd, 1, Result(Kind::kBuyable, 2, "手机", "1.00", "有货"), At(9));
+  EXPECT_EQ(board.Rows()[0].state, ItemState::kInStock);
 }
 
 }  // namespace

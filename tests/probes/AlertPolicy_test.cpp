@@ -16,10 +16,15 @@
 namespace veltrane {
 namespace {
 
+// The simulator's schedules answer item page requests, so every check reads
+// the page here: the item's facts are not kept between checks.
 class OncePerRestock : public testing::ShopRunFixture {
  public:
   OncePerRestock()
-      : ShopRunFixture(false, [](Settings& s) { s.alertPolicy = AlertPolicy::kOncePerRestock; }) {}
+      : ShopRunFixture(false, [](Settings& s) {
+          s.alertPolicy = AlertPolicy::kOncePerRestock;
+          s.itemPageRefreshSeconds = 0;
+        }) {}
 };
 
 TEST_F(OncePerRestock, AnItemAlertsWhenItComesBackNotWhileItStays) {
@@ -64,7 +69,8 @@ TEST_F(OncePerRestock, AnItemAlertsWhenItComesBackNotWhileItStays) {
   scope.pathPrefix = "/stock";
   ShopFault fault;
   fault.kind = ShopFaultKind::kHttpError;
-  fault.status = 503;
+  // 500: a 503 is the shop asking for a pause, which holds the service.
+  fault.status = 500;
   shop.SetFault(scope, fault);
   ASSERT_TRUE(WaitForRequests("/stock", 3));
   shop.ClearFaults();

@@ -17,24 +17,16 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Every check asks all three JD services, so that a fault of any one shows
+// at the next check.
 class ProbeRules : public testing::ShopRunFixture {
  public:
-  ProbeRules() : ShopRunFixture(false) {}
+  ProbeRules() : ShopRunFixture(false, [](Settings& s) { s.itemPageRefreshSeconds = 0; }) {}
   ~ProbeRules() override {
     ClickToStopIfRunning();
     SetClockForTesting(std::nullopt);
   }
 
-  void Fault(const std::string& path, ShopFaultKind kind, int status = 500,
-             const std::string& item = {}) {
-    FaultScope scope;
-    scope.pathPrefix = path;
-    scope.itemId = item;
-    ShopFault fault;
-    fault.kind = kind;
-    fault.status = status;
-    shop.SetFault(scope, fault);
-  }
   std::size_t TmallPageRequests(const std::string& id) {
     std::size_t n = 0;
     for (const RecordedRequest& r : shop.RequestsTo("/item.htm"))
@@ -118,7 +110,8 @@ TEST_F(ProbeRules, EveryCheckThatFailsOrFindsNothingPauses) {
   gone.title = "下架";
   gone.offShelf = true;
   shop.SetTmallItem("53", gone);
-  Fault("/item.htm", ShopFaultKind::kHttpError, 503, "54");
+  // 500: a 503 is the shop asking for a pause, which holds the service.
+  Fault("/item.htm", ShopFaultKind::kHttpError, 500, "54");
   SetText(Control::编辑框3, "1000");
   SetText(Control::编辑框4, "4");
   Watch("51\r\n52", "53\r\n54");
@@ -132,7 +125,7 @@ TEST_F(ProbeRules, EveryCheckThatFailsOrFindsNothingPauses) {
       {"off the shelf (JD)", shop.RequestsTo("/51.html").size()},
       {"no name (JD)", shop.RequestsTo("/52.html").size()},
       {"off the shelf (Tmall)", TmallPageRequests("53")},
-      {"HTTP 503 (Tmall)", TmallPageRequests("54")},
+      {"HTTP 500 (Tmall)", TmallPageRequests("54")},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -168,8 +161,9 @@ TEST_F(ProbeRules, AFailingServiceIsNamedOnceAndAgainWhenItRecovers) {
     const char* recovered;
   };
   const std::vector<Case> cases = {
-      {"stock 503", "/stock", ShopFaultKind::kHttpError, 503, "71", "",
-       "京东库存服务请求失败（HTTP 503），继续重试", "京东库存服务已恢复"},
+      // 500: a 503 is the shop asking for a pause (ShopPushBack_test).
+      {"stock 500", "/stock", ShopFaultKind::kHttpError, 500, "71", "",
+       "京东库存服务请求失败（HTTP 500），继续重试", "京东库存服务已恢复"},
       {"stock not JSONP", "/stock", ShopFaultKind::kGarbageBody, 0, "71", "",
        "京东库存服务请求失败（答案不是预期的 JSONP），继续重试", "京东库存服务已恢复"},
       {"item page closed", "/71.html", ShopFaultKind::kCloseWithoutAnswer, 0, "71", "",

@@ -54,6 +54,16 @@ class ShopRunFixture : public RunningShop, public MonitorFixture {
     SetText(Control::编辑框2, tmall);
     Click();
   }
+  // A fault of `kind` on the paths that start with `path` (of item `item`
+  // when given); `retryAfter`, when given, goes with an HTTP error's answer.
+  void Fault(const std::string& path, ShopFaultKind kind, int status = 500,
+             const std::string& item = {}, const std::string& retryAfter = {}) {
+    ShopFault fault;
+    fault.kind = kind;
+    fault.status = status;
+    fault.retryAfter = retryAfter;
+    shop.SetFault({path, item}, fault);
+  }
   void ClickToStopIfRunning() {
     if (Caption() != SysText("开始")) ClickToStop();
   }

@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <set>
 
 #include "OpenedLinks.h"
 #include "QtTestSupport.h"
@@ -172,6 +173,39 @@ TEST_F(BoardWindow, AHiddenBoardIsNotLookedAt) {
   EXPECT_EQ(Board().Rows().RowAt(0)->checks, 50u);
   EXPECT_EQ(Board().model()->index(0, BoardModel::kStateColumn).data().toString(),
             QString::fromUtf8("✔ 有货"));
+}
+
+// Every state has its own look and a label that starts with a symbol, so
+// that no state is told by colour alone; a held item sorts after the failing
+// ones and before 无货.
+TEST(BoardModelStates, EachStateHasALookOfItsOwnAndASymbol) {
+  const std::vector<ItemState> states = {
+      ItemState::kInStock,        ItemState::kSaleSoon,   ItemState::kItemFailing,
+      ItemState::kServiceFailing, ItemState::kHeld,       ItemState::kNotBuyable,
+      ItemState::kOffShelf,       ItemState::kNotChecked,
+  };
+  std::vector<BoardRow> rows;
+  for (std::size_t i = 0; i < states.size(); ++i) {
+    BoardRow row;
+    row.id = std::to_string(i + 1);
+    row.state = states[i];
+    rows.push_back(row);
+  }
+  BoardModel model;
+  model.Show(rows);
+  std::set<std::pair<QRgb, QRgb>> looks;
+  qlonglong lastKey = -1;
+  for (int r = 0; r < static_cast<int>(states.size()); ++r) {
+    const QModelIndex cell = model.index(r, BoardModel::kStateColumn);
+    const QString label = model.data(cell, Qt::DisplayRole).toString();
+    EXPECT_GT(label.indexOf(QLatin1Char(' ')), 0) << label.toStdString();
+    const QRgb text = model.data(cell, Qt::ForegroundRole).value<QBrush>().color().rgb();
+    const QRgb back = model.data(cell, Qt::BackgroundRole).value<QBrush>().color().rgb();
+    EXPECT_TRUE(looks.insert({text, back}).second) << "a look of its own: " << label.toStdString();
+    const qlonglong key = model.data(cell, BoardModel::kSortRole).toLongLong();
+    EXPECT_GT(key, lastKey) << "sorts in the order of the list: " << label.toStdString();
+    lastKey = key;
+  }
 }
 
 }  // namespace

@@ -246,6 +246,9 @@ struct FaultShops {
     s.tmallMobileItemHost = HostOf(Endpoint::kTmallPage);
     s.tmallItemHost = s.pushServiceHost = shop.BaseUrl();
     s.maxBodyBytes = kMaxBody;
+    // The cycle's pattern is the classic check's: every JD check asks all
+    // three services, whatever the one before it found.
+    s.itemPageRefreshSeconds = 0;
     if (faultCase.fault == Fault::kWrongNameCertificate) s.caFile = wrongNameShop.CaFile();
     return s;
   }

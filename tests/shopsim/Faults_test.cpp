@@ -206,6 +206,34 @@ TEST_F(FaultsTest, AdminEndpointsChangeStateAndAreNotRecorded) {
   EXPECT_TRUE(simulator_.Requests().empty());
 }
 
+// What a shop that pushes back answers: a status with Retry-After, or a
+// page that asks for a human instead of the item.
+TEST_F(FaultsTest, PushBacksSayWhenAndAskForAHuman) {
+  const std::vector<std::pair<std::string, std::string>> refused = {
+      {"/admin/fault?path=%2Fstock&kind=status&status=429&retry-after=5", "Retry-After: 5\r\n"},
+      {"/admin/fault?path=%2Fstock&kind=status&status=503&retry-after=Wed%2C%2021%20Oct%202026%"
+       "2007%3A28%3A00%20GMT",
+       "Retry-After: Wed, 21 Oct 2026 07:28:00 GMT\r\n"},
+  };
+  for (const auto& [admin, header] : refused) {
+    SCOPED_TRACE(admin);
+    EXPECT_TRUE(
+        RawExchange(simulator_.Port(), PostRequest(admin)).bytes.starts_with("HTTP/1.1 200 "));
+    EXPECT_NE(Get("/stock?skuId=1").bytes.find(header), std::string::npos);
+  }
+  EXPECT_TRUE(
+      RawExchange(simulator_.Port(),
+                  PostRequest("/admin/fault?path=%2Fstock&kind=status&retry-after=a%0D%0Ab"))
+          .bytes.starts_with("HTTP/1.1 400 "))
+      << "no line break into a header";
+  simulator_.SetFault({"/item.htm", ""}, {.kind = ShopFaultKind::kVerificationPage});
+  const std::string page = Get("/item.htm?id=5").bytes;
+  EXPECT_TRUE(page.starts_with("HTTP/1.1 200 "));
+  EXPECT_EQ(page.find("<title>"), std::string::npos);
+  EXPECT_EQ(page.find("_DATA_Mdskip"), std::string::npos);
+  EXPECT_NE(page.find("请完成安全验证"), std::string::npos);
+}
+
 TEST_F(FaultsTest, RequestLogKeepsOrderPathAndQuery) {
   const std::vector<std::string> targets = {
       "/100012043978.html?dist=jd",

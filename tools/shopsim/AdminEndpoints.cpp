@@ -132,6 +132,10 @@ void AdminEndpoints::Handle(ShopState& state, const RecordedRequest& request,
     if (ReadNumber(parsed, "bytes", number, failure))
       fault.bodyBytes = static_cast<std::size_t>(number);
     fault.location = parsed.get_param_value("location");
+    fault.retryAfter = parsed.get_param_value("retry-after");
+    // The value goes into a header line: nothing that could end it.
+    if (fault.retryAfter.find_first_of("\r\n") != std::string::npos)
+      failure = "retry-after holds a line break";
     if (failure.empty()) {
       state.SetFault({parsed.get_param_value("path"), parsed.get_param_value("item")}, fault);
     }

@@ -110,6 +110,7 @@ std::optional<ShopFaultKind> FaultInjector::KindNamed(std::string_view name) {
   if (name == "redirect") return ShopFaultKind::kRedirect;
   if (name == "trickle") return ShopFaultKind::kTrickle;
   if (name == "padded") return ShopFaultKind::kPaddedBody;
+  if (name == "verify") return ShopFaultKind::kVerificationPage;
   return std::nullopt;
 }
 
@@ -137,6 +138,17 @@ void FaultInjector::Apply(const ShopFault& fault, httplib::Response& response,
       response.status = fault.status;
       response.set_content("shopsim fault: status " + std::to_string(fault.status) + "\n",
                            "text/plain");
+      if (!fault.retryAfter.empty()) response.set_header("Retry-After", fault.retryAfter);
+      return;
+    case ShopFaultKind::kVerificationPage:
+      // What a shop sends instead of the item when it wants a human: no
+      // title, no item data, and a slider to drag.
+      response.status = 200;
+      response.set_content(
+          "<html><head><meta charset=\"utf-8\"></head><body><div id=\"captcha\">"
+          "\xe8\xaf\xb7\xe5\xae\x8c\xe6\x88\x90\xe5\xae\x89\xe5\x85\xa8"
+          "\xe9\xaa\x8c\xe8\xaf\x81</div></body></html>",
+          "text/html; charset=utf-8");
       return;
     case ShopFaultKind::kGarbageResponse:
       connection.WriteRaw(Noise(512));

@@ -22,7 +22,7 @@ class FaultInjector {
   // The fault named by a /fault/NAME path or an admin request ("hang",
   // "reset", "close", "500" or "status", "garbage", "garbage-body",
   // "truncated", "invalid-gbk", "endless", "redirect", "trickle", "padded",
-  // "none"); nullopt for other names.
+  // "verify", "none"); nullopt for other names.
   [[nodiscard]] static std::optional<ShopFaultKind> KindNamed(std::string_view name);
 };
 

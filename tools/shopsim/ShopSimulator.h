@@ -62,8 +62,11 @@
 //                     &offshelf=0|1&brokenquote=0|1&utf8=0|1   changes only the keys given
 //   POST /admin/tmall/ID?quantity=Q&start=MS|none&title=T&price=P&offshelf=0|1&utf8=0|1&nesting=N
 //   POST /admin/fault?path=PREFIX&item=ID&kind=K&delay=MS&status=N&location=URL&every=MS&bytes=N
-//        K: none hang reset close status garbage garbage-body truncated invalid-gbk endless
-//           redirect (status, location) trickle (one byte every MS) padded (body up to N bytes)
+//                     &retry-after=V
+//        K: none hang reset close status (with Retry-After: V when given) garbage garbage-body
+//           truncated invalid-gbk endless redirect (status, location) trickle (one byte every
+//           MS) padded (body up to N bytes) verify (200, a page asking for a human
+//           verification: no title, no item data, "请完成安全验证" in UTF-8)
 //   POST /admin/clear-faults, POST /admin/latency?ms=N, POST /admin/reset
 //   POST /admin/promo?link=URL&pin=PIN&ticket=T   or with a body: answer exactly that body
 //   POST /admin/hook?path=PREFIX&status=N&type=CT  the body, when given, is the answer of POSTs

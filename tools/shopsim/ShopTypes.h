@@ -81,6 +81,7 @@ enum class ShopFaultKind {
   kRedirect,            // ShopFault::status (3xx) with Location: ShopFault::location
   kTrickle,             // the normal answer, one body byte every ShopFault::every
   kPaddedBody,          // the normal body followed by spaces up to ShopFault::bodyBytes
+  kVerificationPage,    // 200 with a page that asks the visitor to prove they are human
 };
 
 struct ShopFault {
@@ -90,6 +91,7 @@ struct ShopFault {
   std::string location{};                 // for kRedirect
   std::chrono::milliseconds every{1000};  // for kTrickle
   std::size_t bodyBytes = 0;              // for kPaddedBody
+  std::string retryAfter{};               // for kHttpError: a Retry-After value; empty: none
 };
 
 // Which requests a fault applies to: those whose path starts with pathPrefix

@@ -32,14 +32,16 @@ StateLook LookOf(ItemState state) {
       return {0x7a4100, 0xfde8c4, 2};
     case ItemState::kServiceFailing:
       return {0xa50e0e, 0xfad2cf, 3};
+    case ItemState::kHeld:
+      return {0x6a1b9a, 0xf1e4f7, 4};
     case ItemState::kNotBuyable:
-      return {0x37474f, 0xeceff1, 4};
+      return {0x37474f, 0xeceff1, 5};
     case ItemState::kOffShelf:
-      return {0x5d4037, 0xefe3dc, 5};
+      return {0x5d4037, 0xefe3dc, 6};
     case ItemState::kNotChecked:
       break;
   }
-  return {0x5f6368, 0xffffff, 6};
+  return {0x5f6368, 0xffffff, 7};
 }
 
 QString Cell(const std::string& shopText, std::size_t characters = kCellCharacters) {
