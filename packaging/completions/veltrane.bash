@@ -13,9 +13,12 @@ _veltrane() {
     --alert-policy)
       mapfile -t COMPREPLY < <(compgen -W "every-check once-per-restock" -- "$cur")
       return ;;
+    --log-format)
+      mapfile -t COMPREPLY < <(compgen -W "text line json" -- "$cur")
+      return ;;
     --jd|--tmall|--interval|--threads|--sckey|--run-for)
       return ;;
   esac
-  mapfile -t COMPREPLY < <(compgen -W "--help --version --headless --demo --settings --jd --tmall --region --interval --threads --browser --no-browser --sound --no-sound --push --no-push --sckey --sckey-file --alert-policy --run-for" -- "$cur")
+  mapfile -t COMPREPLY < <(compgen -W "--help --version --headless --demo --settings --jd --tmall --region --interval --threads --browser --no-browser --sound --no-sound --push --no-push --sckey --sckey-file --alert-policy --log-format --run-for" -- "$cur")
 }
 complete -F _veltrane veltrane

@@ -99,7 +99,7 @@ void MonitorThread(MonitorSession& session) {
         (void)session.taskPool.Submit(session.probes.tmall, item - jdCount, key);
       }
       if (nextItem.fetch_add(1) + 1 > total) {
-        WriteLog(session, WrapLine(session, lastWrap));
+        WriteLog(session, WrapLine(session, lastWrap), LogKind::kPass);
         lastWrap = Now();
         nextItem.exchange(1);
       }

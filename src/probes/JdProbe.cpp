@@ -44,7 +44,6 @@ std::string JdStockAnswerAsJson(const std::string& body) {
 CheckResult ProbeJdItem(MonitorSession& session, int index, std::uint64_t check) {
   using Kind = CheckResult::Kind;
   const Settings& settings = session.settings;
-  static const std::string kShopItem = SysText("京东商品");
   ShopHealth& health = session.shopHealth;
   const std::string itemId = session.jdItems[static_cast<std::size_t>(index) - 1];
   const std::string link = ItemLink(settings, Shop::kJd, itemId);
@@ -61,7 +60,7 @@ CheckResult ProbeJdItem(MonitorSession& session, int index, std::uint64_t check)
   // Only now do the headers hold the answer's charset.
   const std::string page = PageAsSystemText(std::move(body), headers);
   if (ItemPageMissing(outcome)) {
-    return ItemFailed(session, kShopItem, itemId, MissingPageReason(outcome));
+    return ItemFailed(session, Shop::kJd, itemId, MissingPageReason(outcome));
   }
   if (RequestFailed(health.jdItemPage, outcome)) {
     return CheckResult::Of(Kind::kServiceFailed, FailureReason(outcome));
@@ -73,7 +72,7 @@ CheckResult ProbeJdItem(MonitorSession& session, int index, std::uint64_t check)
     // The service answered, but not with this item's page: the item's
     // failure, which says nothing of the service's health.
     static const std::string kNoName = SysText("页面里没有商品名");
-    return ItemFailed(session, kShopItem, itemId, kNoName);
+    return ItemFailed(session, Shop::kJd, itemId, kNoName);
   }
   health.jdItemPage.Answered();
   static const std::string kOffShelf = SysText("已下柜");
@@ -145,9 +144,10 @@ CheckResult ProbeJdItem(MonitorSession& session, int index, std::uint64_t check)
     static const std::string kLink = SysText("\r\n购买链接：");
     static const std::string kStock = SysText("\r\n库存情况：");
     AnnounceStock(session, check,
-                  kHead + LogField(name) + kShipper + LogField(shipper) + kLink + link + kStock +
-                      LogField(seen.stock),
-                  name, link);
+                  ItemLogEntry(LogKind::kAlert, Shop::kJd, LogField(itemId), LogField(name), link,
+                               kHead + LogField(name) + kShipper + LogField(shipper) + kLink +
+                                   link + kStock + LogField(seen.stock)),
+                  name);
   }
   seen.kind = Kind::kBuyable;
   return seen;

@@ -29,7 +29,6 @@ CheckResult ProbeTmallItem(MonitorSession& session, int index, std::uint64_t che
   const Settings& settings = session.settings;
   ServiceHealth& health = session.shopHealth.tmallItemPage;
   const std::string itemId = session.tmallItems[static_cast<std::size_t>(index) - 1];
-  static const std::string kShopItem = SysText("天猫商品");
   ScriptJson json;
 
   const int row = session.regionIndex;
@@ -47,7 +46,7 @@ CheckResult ProbeTmallItem(MonitorSession& session, int index, std::uint64_t che
   // Only now do the headers hold the answer's charset.
   const std::string page = PageAsSystemText(std::move(body), headers);
   if (ItemPageMissing(outcome)) {
-    return ItemFailed(session, kShopItem, itemId, MissingPageReason(outcome));
+    return ItemFailed(session, Shop::kTmall, itemId, MissingPageReason(outcome));
   }
   if (RequestFailed(health, outcome)) {
     return CheckResult::Of(Kind::kServiceFailed, FailureReason(outcome));
@@ -68,24 +67,24 @@ CheckResult ProbeTmallItem(MonitorSession& session, int index, std::uint64_t che
     // Not "out of stock": the shop answered with some other page (a login
     // or a check that the user is human, say), and the user should know.
     static const std::string kNoData = SysText("页面里没有商品数据");
-    return ItemFailed(session, kShopItem, itemId, kNoData);
+    return ItemFailed(session, Shop::kTmall, itemId, kNoData);
   }
   if (cut.size() > kMaxItemDataBytes) {
     static const std::string kTooLarge = SysText("商品数据过大");
-    return ItemFailed(session, kShopItem, itemId, kTooLarge);
+    return ItemFailed(session, Shop::kTmall, itemId, kTooLarge);
   }
   std::string data = RemoveBlankLines(cut);
   TrimSpacesInPlace(data);
   if (JsonNestsDeeperThan(data, ScriptJson::kMaxParseDepth)) {
     static const std::string kTooDeep = SysText("商品数据嵌套过深");
-    return ItemFailed(session, kShopItem, itemId, kTooDeep);
+    return ItemFailed(session, Shop::kTmall, itemId, kTooDeep);
   }
   health.Answered();
   json.Parse(data);
   const std::string title = json.GetText("item.title");
   if (title.empty()) {
     static const std::string kNoTitle = SysText("商品数据里没有商品名");
-    return ItemFailed(session, kShopItem, itemId, kNoTitle);
+    return ItemFailed(session, Shop::kTmall, itemId, kNoTitle);
   }
   const std::int64_t startTime = TextToInt64(ObjectText(json, "trade.startTime"));
   const std::string quantity = ObjectText(json, "skuCore.sku2info['0'].quantity");
@@ -113,8 +112,10 @@ CheckResult ProbeTmallItem(MonitorSession& session, int index, std::uint64_t che
             TextDropRight(TextAfterLast(TimestampToLocalText(std::to_string(startTime)), " "), 3);
         static const std::string kSaleAt = SysText("\r\n将于");
         static const std::string kSaleLink = SysText("开售购买链接：");
-        WriteLog(session, kHead + LogField(title) + kSaleAt + saleTime + kSaleLink + link + kStock +
-                              LogField(quantity));
+        WriteLogEntry(session, ItemLogEntry(LogKind::kSaleSoon, Shop::kTmall, LogField(itemId),
+                                            LogField(title), link,
+                                            kHead + LogField(title) + kSaleAt + saleTime +
+                                                kSaleLink + link + kStock + LogField(quantity)));
       }
       seen.kind = Kind::kSaleSoon;
       seen.saleStartMs = startTime;
@@ -129,9 +130,11 @@ CheckResult ProbeTmallItem(MonitorSession& session, int index, std::uint64_t che
   }
   if (session.run.AlertsAllowed()) {
     static const std::string kShipper = SysText("\r\n配送方式：天猫\r\n购买链接：");
-    AnnounceStock(session, check,
-                  kHead + LogField(title) + kShipper + link + kStock + LogField(quantity), title,
-                  link);
+    AnnounceStock(
+        session, check,
+        ItemLogEntry(LogKind::kAlert, Shop::kTmall, LogField(itemId), LogField(title), link,
+                     kHead + LogField(title) + kShipper + link + kStock + LogField(quantity)),
+        title);
   }
   seen.kind = Kind::kBuyable;
   return seen;
