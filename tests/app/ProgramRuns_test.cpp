@@ -72,6 +72,14 @@ bool Has(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
+// A JD item the shop has in stock.
+JdItemState InStock(const std::string& name) {
+  JdItemState item;
+  item.name = name;
+  item.inStock = true;
+  return item;
+}
+
 TEST_F(ProgramRun, DemoShowsEveryKindOfLineWithin60Seconds) {
   ChildProcess program({VELTRANE_BINARY, "--demo", "--headless", "--run-for", "90"}, Env());
   ASSERT_TRUE(program.Started());
@@ -93,10 +101,7 @@ TEST_F(ProgramRun, DemoShowsEveryKindOfLineWithin60Seconds) {
 
 TEST_F(ProgramRun, BrowserAlertOpensTheItemAndEndsTheProgram) {
   ShopSimulator shop;
-  JdItemState item;
-  item.name = "测试商品";
-  item.inStock = true;
-  shop.SetJdItem("42", item);
+  shop.SetJdItem("42", InStock("测试商品"));
   ASSERT_TRUE(shop.Start());
   const std::string base = shop.BaseUrl();
   const std::string settings = WriteHostSettings(base);
@@ -116,10 +121,7 @@ TEST_F(ProgramRun, BrowserAlertOpensTheItemAndEndsTheProgram) {
 // names), or one JSON object with the item's parts.
 TEST_F(ProgramRun, EachLogFormatKeepsAnAlertWhole) {
   ShopSimulator shop;
-  JdItemState item;
-  item.name = "测试商品";
-  item.inStock = true;
-  shop.SetJdItem("42", item);
+  shop.SetJdItem("42", InStock("测试商品"));
   ASSERT_TRUE(shop.Start());
   const std::string base = shop.BaseUrl();
   const std::string settings = WriteHostSettings(base);
