@@ -120,6 +120,16 @@ TEST_F(Tray, ClosingHidesTheWindowInTheTrayOnlyWhenChosenAndThereIsATray) {
   EXPECT_TRUE(tray.CloseToTrayAction().isChecked());
 }
 
+// At login the program may start before the panel that holds the tray.
+TEST_F(Tray, ATrayThatAppearsLaterGetsTheIcon) {
+  desktopHasTray = false;
+  TrayIcon tray(window, [this] { return status; }, [this] { return desktopHasTray; });
+  EXPECT_FALSE(tray.Icon().isVisible());
+  desktopHasTray = true;
+  tray.Refresh();
+  EXPECT_TRUE(tray.Icon().isVisible());
+}
+
 TEST_F(Tray, TheWindowShowsTheProgramsIcon) {
   EXPECT_FALSE(window.windowIcon().isNull());
   EXPECT_FALSE(window.windowIcon().pixmap(32, 32).isNull());

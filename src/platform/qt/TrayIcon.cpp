@@ -56,7 +56,6 @@ TrayIcon::TrayIcon(MainWindow& window, std::function<TrayStatus()> status,
   QObject::connect(&poll_, &QTimer::timeout, &menu_, [this] { Refresh(); });
   poll_.start(kPollMs);
   Refresh();
-  if (available_()) icon_.show();
 }
 
 TrayIcon::~TrayIcon() { window_.SetClosingToTray(nullptr); }
@@ -70,6 +69,9 @@ QString TrayIcon::ToolTip(const TrayStatus& status) {
 }
 
 void TrayIcon::Refresh() {
+  // A panel started after the program (at login, both are started at once)
+  // gets the icon as soon as it is there.
+  if (!icon_.isVisible() && available_()) icon_.show();
   const TrayStatus status = status_();
   icon_.setToolTip(ToolTip(status));
   if (status.running != drawnRunning_ || status.tally.inStock != drawnInStock_) {
