@@ -15,6 +15,7 @@
 
 #include "QtTestSupport.h"
 #include "RecordedEvents.h"
+#include "monitor/ItemBoard.h"
 #include "platform/qt/MainWindow.h"
 #include "text/Encoding.h"
 
@@ -104,6 +105,27 @@ TEST_F(WindowKeyboard, EnterStartsOrStopsFromAnyControlButTheLists) {
   window.WidgetOf(Control::编辑框3)->setFocus(Qt::TabFocusReason);
   QTest::keyClick(window.WidgetOf(Control::编辑框3), Qt::Key_Return, Qt::ControlModifier);
   EXPECT_TRUE(events.clicked.empty());
+}
+
+// In the board Enter is the keyboard's double click: it opens the current
+// row's item page and never starts or stops a run.
+TEST_F(WindowKeyboard, EnterInTheBoardOpensTheCurrentRow) {
+  ItemBoard board;
+  board.Watch({"5089253"}, {}, {"https://item.jd.com/5089253.html"});
+  std::vector<std::string> opened;
+  window.SetBoard(&board, [&](const std::string& link) { opened.push_back(link); });
+  window.resize(MainWindow::kClassicWidth + 300, MainWindow::kClassicHeight + 300);
+  ASSERT_TRUE(testing::ProcessUntil([&] { return window.Board().isVisible(); }));
+  window.Board().Refresh();
+  ASSERT_EQ(window.Board().model()->rowCount(), 1);
+  window.Board().setFocus(Qt::TabFocusReason);
+  QTest::keyClick(&window.Board(), Qt::Key_Return);
+  EXPECT_TRUE(opened.empty()) << "no current row yet";
+  window.Board().setCurrentIndex(window.Board().model()->index(0, 0));
+  QTest::keyClick(&window.Board(), Qt::Key_Enter);
+  EXPECT_EQ(opened, std::vector<std::string>{"https://item.jd.com/5089253.html"});
+  EXPECT_TRUE(events.clicked.empty());
+  window.SetBoard(nullptr, nullptr);
 }
 
 TEST_F(WindowKeyboard, ThePushHintIsReachedAndPressedByKeyboard) {

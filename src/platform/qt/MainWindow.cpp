@@ -107,7 +107,6 @@ void MainWindow::SetUpKeyboardAndAccessibility() {
   };
   const Described described[] = {
       {&canvas_, "日志", "监控过程和提醒的记录，最新的一条在最下面"},
-      {&board_, "商品状态", "每个商品最近一次检查的结果，双击一行打开商品页面"},
       {&jdHeading_, "京东", "下面是京东商品列表"},
       {&jdItems_, "京东商品", "要监控的京东商品编号或商品链接，每行一个"},
       {&tmallHeading_, "天猫", "下面是天猫商品列表"},

@@ -99,8 +99,9 @@ class MainWindow : public QWidget {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
-  // Enter or Return that no control took (every one but the lists and the
-  // hint leaves it) clicks 开始/停止, as a dialog's default button would.
+  // Enter or Return that no control took (every one but the lists, the
+  // board and the hint leaves it) clicks 开始/停止, as a dialog's default
+  // button would.
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
@@ -109,7 +110,7 @@ class MainWindow : public QWidget {
   void Arrange();
   void WireUserEdits();
   // Tab order, the lists' Tab, and a name and description for assistive
-  // technology on every control.
+  // technology on every control (the board names itself).
   void SetUpKeyboardAndAccessibility();
 
   WindowModel& model_;
