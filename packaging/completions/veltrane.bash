@@ -3,6 +3,15 @@ _veltrane() {
   local cur prev
   cur=${COMP_WORDS[COMP_CWORD]}
   prev=${COMP_WORDS[COMP_CWORD-1]}
+  if [ "${COMP_WORDS[1]}" = history ] && [ "$COMP_CWORD" -gt 1 ]; then
+    case "$prev" in
+      --file) mapfile -t COMPREPLY < <(compgen -f -- "$cur"); return ;;
+      --shop) mapfile -t COMPREPLY < <(compgen -W "jd tmall" -- "$cur"); return ;;
+      --since) return ;;
+    esac
+    mapfile -t COMPREPLY < <(compgen -W "--help --shop --since --csv --file" -- "$cur")
+    return
+  fi
   case "$prev" in
     --settings|--sckey-file)
       mapfile -t COMPREPLY < <(compgen -f -- "$cur")
@@ -19,6 +28,7 @@ _veltrane() {
     --jd|--tmall|--interval|--threads|--sckey|--run-for)
       return ;;
   esac
-  mapfile -t COMPREPLY < <(compgen -W "--help --version --headless --demo --settings --jd --tmall --region --interval --threads --browser --no-browser --sound --no-sound --push --no-push --sckey --sckey-file --alert-policy --log-format --run-for" -- "$cur")
+  mapfile -t COMPREPLY < <(compgen -W "--help --version --headless --demo --settings --jd --tmall --region --interval --threads --browser --no-browser --sound --no-sound --push --no-push --sckey --sckey-file --alert-policy --log-format --run-for --no-history" -- "$cur")
+  [ "$COMP_CWORD" -eq 1 ] && mapfile -t -O "${#COMPREPLY[@]}" COMPREPLY < <(compgen -W "history" -- "$cur")
 }
 complete -F _veltrane veltrane

@@ -1,5 +1,10 @@
 # fish completion for veltrane
 complete -c veltrane -f
+complete -c veltrane -n '__fish_use_subcommand' -a history -d 'print the history of the items watched'
+complete -c veltrane -n '__fish_seen_subcommand_from history' -l shop -x -a 'jd tmall' -d 'only this shop'
+complete -c veltrane -n '__fish_seen_subcommand_from history' -l since -x -d 'only from this time on: 30m, 12h, 7d, 2w or a date'
+complete -c veltrane -n '__fish_seen_subcommand_from history' -l csv -d 'comma-separated values for a spreadsheet'
+complete -c veltrane -n '__fish_seen_subcommand_from history' -l file -r -F -d 'the history file'
 complete -c veltrane -l help -d 'print the options and end'
 complete -c veltrane -l version -d 'print the version and end'
 complete -c veltrane -l headless -d 'run without a window'
@@ -21,3 +26,4 @@ complete -c veltrane -l sckey-file -r -F -d 'read the push key from a file'
 complete -c veltrane -l alert-policy -x -a 'every-check once-per-restock' -d 'when an item alerts again'
 complete -c veltrane -l log-format -x -a 'text line json' -d 'how headless log entries are written'
 complete -c veltrane -l run-for -x -d 'end the run after this many seconds'
+complete -c veltrane -l no-history -d 'keep no history of this run'

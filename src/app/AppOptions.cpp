@@ -36,6 +36,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
       alertPolicy, logFormat;
   app.add_flag("--headless", o.headless, "run without a window; log lines go to standard output");
   app.add_flag("--demo", o.demo, "watch simulated shops on this machine (no network needed)");
+  app.add_flag("--no-history", o.noHistory,
+               "keep no history of this run (veltrane history shows the history)");
   app.add_option("--settings", o.settingsFile, "settings file (TOML)")->type_name("FILE");
   app.add_option("--jd", jd, "JD item ids, comma- or newline-separated")->type_name("IDS");
   app.add_option("--tmall", tmall, "Tmall item ids, comma- or newline-separated")->type_name("IDS");

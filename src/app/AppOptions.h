@@ -13,6 +13,8 @@ namespace veltrane {
 struct AppOptions {
   bool headless = false;
   bool demo = false;
+  // --no-history: this run keeps no history, whatever the settings say.
+  bool noHistory = false;
   std::optional<std::string> settingsFile;
   std::optional<double> runForSeconds;
   // How headless log entries are written; none: as the standard output

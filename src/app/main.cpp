@@ -6,9 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <string_view>
 
 #include "app/AppOptions.h"
 #include "app/DemoShop.h"
+#include "app/HistoryCommand.h"
+#include "app/HistoryLink.h"
 #include "app/ProgramSetup.h"
 #include "app/SecretProtection.h"
 #include "app/WindowModule.h"
@@ -40,6 +43,8 @@ int main(int argc, char** argv) {
   // keeps every large buffer mapped on its own and given back when freed.
   (void)mallopt(M_MMAP_THRESHOLD, kLargeBufferBytes);
   IgnoreFileSizeSignal();
+  if (argc >= 2 && std::string_view(argv[1]) == "history")
+    return RunHistoryCommand(argc - 1, argv + 1);
   ParsedCommandLine parsed = ParseCommandLine(argc, argv);
   if (!parsed.run) {
     std::fputs(parsed.message.c_str(), parsed.exitCode == 0 ? stdout : stderr);
@@ -74,6 +79,16 @@ int main(int argc, char** argv) {
       return 1;
     }
     demo->Apply(setup);
+  }
+  // Outlives the front end: the store's last rows are written as it goes.
+  std::optional<HistoryLink> history;
+  if (!options.noHistory && setup.settings.history) {
+    const int keepDays = static_cast<int>(setup.settings.historyDays);
+    std::string why;
+    // The demo's simulated items never reach the user's history.
+    std::string path = options.demo ? std::string() : PrepareHistoryPath(why);
+    history.emplace(std::move(path), keepDays, std::move(why));
+    history->Attach(setup);
   }
   if (options.headless) {
     // A window can be given items later; a run without one would idle for

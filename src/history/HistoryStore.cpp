@@ -54,7 +54,10 @@ bool PrepareSchema(sqlite3* db, int keepDays, std::int64_t nowMs, std::string& e
   int found = 0;
   if (!ReadSchemaVersion(db, HistoryStore::kSchemaVersion, found, error)) return false;
   // WAL: readers (a chart, `veltrane history`) never wait for the writer.
-  if (!Exec(db, "PRAGMA journal_mode=WAL") ||
+  // NORMAL: in WAL mode a crash of the machine may lose the last
+  // transactions but never damages the file; a history can spare them, and
+  // a watcher writing all day need not wait for the disk at each one.
+  if (!Exec(db, "PRAGMA journal_mode=WAL") || !Exec(db, "PRAGMA synchronous=NORMAL") ||
       !Exec(db,
             "CREATE TABLE IF NOT EXISTS observations("
             "time_ms INTEGER NOT NULL, shop TEXT NOT NULL, item TEXT NOT NULL,"
@@ -122,7 +125,10 @@ void HistoryStore::Observe(const Observation& observation) {
 void HistoryStore::Flush() {
   std::unique_lock lock(mutex_);
   const std::uint64_t target = handedOver_;
+  flushing_ = true;
+  changed_.notify_all();
   changed_.wait(lock, [&] { return written_ >= target || failed_; });
+  flushing_ = false;
 }
 
 bool HistoryStore::Failed() const {
@@ -135,10 +141,18 @@ void HistoryStore::WriterLoop() {
   for (;;) {
     changed_.wait(lock, [&] { return !queue_.empty() || closing_; });
     if (queue_.empty()) return;  // closing, and nothing left
-    std::vector<Observation> batch;
-    while (!queue_.empty() && batch.size() < kBatchRows) {
-      batch.push_back(std::move(queue_.front()));
-      queue_.pop_front();
+    changed_.wait_for(lock, std::chrono::milliseconds(kGatherMs),
+                      [&] { return queue_.size() >= kBatchRows || closing_ || flushing_; });
+    // Taken in one swap where it fits a batch: a check that hands over a
+    // row meanwhile waits for the lock as briefly as can be.
+    std::deque<Observation> batch;
+    if (queue_.size() <= kBatchRows) {
+      batch.swap(queue_);
+    } else {
+      while (batch.size() < kBatchRows) {
+        batch.push_back(std::move(queue_.front()));
+        queue_.pop_front();
+      }
     }
     lock.unlock();
     const bool ok = WriteBatch(batch);
@@ -154,7 +168,7 @@ void HistoryStore::WriterLoop() {
   }
 }
 
-bool HistoryStore::WriteBatch(const std::vector<Observation>& batch) {
+bool HistoryStore::WriteBatch(const std::deque<Observation>& batch) {
   sqlite3* db = writer_;
   // IMMEDIATE: the write lock is taken at once (waiting out another writer
   // for up to the busy time-out) rather than half way through.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -46,6 +47,10 @@ class HistoryStore {
   static constexpr std::size_t kMostQueued = 100'000;
   // Rows in one transaction at most.
   static constexpr std::size_t kBatchRows = 1000;
+  // How long the writer lets rows gather after the first one arrives, so
+  // that a steady trickle of changes costs a few transactions a second
+  // rather than one a row. What a crash can lose at most.
+  static constexpr int kGatherMs = 250;
 
   // `path`: the file, made private (0600) when it is new; empty: a history
   // in memory only, gone with the store. `nowMs` is the clock the retention
@@ -74,7 +79,7 @@ class HistoryStore {
   HistoryStore(std::string uri, sqlite3* writer, ErrorSink onError);
   void WriterLoop();
   // Writes one batch; false (and the sink told) when the file refused it.
-  bool WriteBatch(const std::vector<Observation>& batch);
+  bool WriteBatch(const std::deque<Observation>& batch);
 
   const std::string uri_;
   sqlite3* writer_;  // used by the writer thread only, once Open returned
@@ -89,6 +94,7 @@ class HistoryStore {
   std::uint64_t written_ = 0;      // guarded by mutex_ (written or given up)
   bool failed_ = false;            // guarded by mutex_
   bool closing_ = false;           // guarded by mutex_
+  bool flushing_ = false;          // guarded by mutex_: a Flush waits, gather no longer
   std::thread writerThread_;       // last: started when everything above exists
 };
 

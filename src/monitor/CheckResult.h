@@ -21,7 +21,8 @@ struct CheckResult {
   };
 
   Kind kind = Kind::kServiceFailed;
-  // Why a check failed, in the log's words; empty otherwise.
+  // Why a check failed, in the log's words, or why an item in stock is not
+  // buyable for the user (its price); empty otherwise.
   std::string reason;
   // The number the check got as it began (RunControl::BeginCheck); 0: none.
   std::uint64_t check = 0;

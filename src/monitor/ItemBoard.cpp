@@ -53,6 +53,26 @@ std::string StateLabel(ItemState state, std::int64_t saleStartMs) {
   return SysText("⚡ 服务出错");
 }
 
+const char* ItemStateName(ItemState state) {
+  switch (state) {
+    case ItemState::kNotChecked:
+      return "not-checked";
+    case ItemState::kInStock:
+      return "in-stock";
+    case ItemState::kNotBuyable:
+      return "not-buyable";
+    case ItemState::kOffShelf:
+      return "off-shelf";
+    case ItemState::kSaleSoon:
+      return "sale-soon";
+    case ItemState::kItemFailing:
+      return "item-failing";
+    case ItemState::kServiceFailing:
+      break;
+  }
+  return "service-failing";
+}
+
 void ItemBoard::Watch(const std::vector<std::string>& jdIds,
                       const std::vector<std::string>& tmallIds,
                       const std::vector<std::string>& jdLinks,
@@ -80,6 +100,7 @@ void ItemBoard::Watch(const std::vector<std::string>& jdIds,
 }
 
 void ItemBoard::Record(Shop shop, int index, const CheckResult& result, DateTime now) {
+  std::optional<BoardRow> changed;
   {
     std::lock_guard lock(mutex_);
     const std::size_t count = shop == Shop::kJd ? jdCount_ : rows_.size() - jdCount_;
@@ -94,7 +115,7 @@ void ItemBoard::Record(Shop shop, int index, const CheckResult& result, DateTime
       const ItemState state = StateOf(result.kind);
       if (state != row.state || !row.stateSince) row.stateSince = now;
       row.state = state;
-      row.reason = IsFailing(state) ? result.reason : std::string();
+      row.reason = result.reason;
       row.saleStartMs = state == ItemState::kSaleSoon ? result.saleStartMs : 0;
       // A failure shows nothing new of the item: what was seen stays.
       if (!IsFailing(state)) {
@@ -102,9 +123,11 @@ void ItemBoard::Record(Shop shop, int index, const CheckResult& result, DateTime
         row.price = result.price;
         row.stock = result.stock;
       }
+      if (observer_) changed = row;
     }
   }
   ++version_;
+  if (changed) observer_(*changed);
 }
 
 std::vector<BoardRow> ItemBoard::Rows() const {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -30,6 +31,11 @@ enum class ItemState {
 // "⚡ 服务出错".
 [[nodiscard]] std::string StateLabel(ItemState state, std::int64_t saleStartMs = 0);
 
+// A state's name for files and programs, never translated: "not-checked",
+// "in-stock", "not-buyable", "off-shelf", "sale-soon", "item-failing",
+// "service-failing".
+[[nodiscard]] const char* ItemStateName(ItemState state);
+
 // One watched item and what was last seen of it. Texts are system text.
 struct BoardRow {
   Shop shop = Shop::kJd;
@@ -39,7 +45,7 @@ struct BoardRow {
   std::string name;    // the item's name or title, as last seen
   std::string price;   // as last seen; empty where no answer gave one
   std::string stock;   // the JD stock text without markup, or the Tmall quantity
-  std::string reason;  // why it fails, while it does
+  std::string reason;  // why it fails, or why an item in stock is not at its price
   std::int64_t saleStartMs = 0;
   std::optional<DateTime> lastCheck;   // when its last check ended
   std::optional<DateTime> stateSince;  // when its state last changed
@@ -82,6 +88,13 @@ class ItemBoard {
   [[nodiscard]] std::vector<BoardRow> Rows() const;
   [[nodiscard]] std::uint64_t Version() const { return version_.load(); }
 
+  // Told of every row a check changed (the new row, a copy), on the
+  // check's thread and outside the board's lock, so that it may take its
+  // time; the history keeps what it is told. Set before the first run (the
+  // window's thread, as the session is made), never while checks run.
+  using Observer = std::function<void(const BoardRow&)>;
+  void SetObserver(Observer observer) { observer_ = std::move(observer); }
+
   // How many rows stand in each state, for a one-line summary.
   struct Tally {
     int notChecked = 0;
@@ -96,6 +109,7 @@ class ItemBoard {
   std::vector<BoardRow> rows_;  // guarded by mutex_
   std::size_t jdCount_ = 0;     // guarded by mutex_
   std::atomic<std::uint64_t> version_{0};
+  Observer observer_;
 };
 
 // A one-line summary of the board: "3 有货 · 10 无货 · 1 失败 · 2 未检查"

@@ -56,9 +56,12 @@ void MonitorThread(MonitorSession& session) {
   (void)session.taskPool.Start(minThreads, maxThreads, std::nullopt, true, kWorkerStackBytes);
   // Checked when the run was started; an entry typed in since that is no
   // item is left out.
-  session.jdItems = ReadItemList(Utf8FromGbk(window.EditText(kJdListBox)), Shop::kJd).Ids();
-  session.tmallItems =
-      ReadItemList(Utf8FromGbk(window.EditText(kTmallListBox)), Shop::kTmall).Ids();
+  ItemList jd = ReadItemList(Utf8FromGbk(window.EditText(kJdListBox)), Shop::kJd);
+  ItemList tmall = ReadItemList(Utf8FromGbk(window.EditText(kTmallListBox)), Shop::kTmall);
+  session.jdItems = jd.Ids();
+  session.tmallItems = tmall.Ids();
+  session.jdOptions = std::move(jd.items);
+  session.tmallOptions = std::move(tmall.items);
   const auto jdCount = static_cast<std::int32_t>(session.jdItems.size());
   const auto tmallCount = static_cast<std::int32_t>(session.tmallItems.size());
   const std::int32_t total = jdCount + tmallCount;

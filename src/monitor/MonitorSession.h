@@ -23,6 +23,7 @@
 #include "monitor/WindowHandlers.h"
 #include "monitor/WindowSystem.h"
 #include "push/PushOutbox.h"
+#include "settings/ItemIds.h"
 #include "settings/RegionTable.h"
 #include "settings/Settings.h"
 
@@ -66,7 +67,7 @@ struct SessionHooks {
 // Members and their threads (anything not named here is set up by the
 // constructor and only read afterwards):
 // - run: the run's state, flags and threads; see RunControl for its rules.
-// - jdItems, tmallItems, regionIndex: written by the monitor thread before
+// - jdItems, tmallItems, their options, regionIndex: written by the monitor thread before
 //   its first task of a run; only read by the probes afterwards.
 // - the region columns: written on the window's thread in OnWindowCreated,
 //   before the first run; read by the probes.
@@ -101,6 +102,11 @@ class MonitorSession {
   TaskPool taskPool;
   std::vector<std::string> jdItems;
   std::vector<std::string> tmallItems;
+  // What the user asked of each item (a target price, a region of its own),
+  // by the index of jdItems and tmallItems; an index past the end asked
+  // nothing.
+  std::vector<WatchedItem> jdOptions;
+  std::vector<WatchedItem> tmallOptions;
   TextQueue logQueue;
   std::array<std::string, kRegionCount> provinceNames;
   std::array<std::string, kRegionCount> jdAreaCodes;

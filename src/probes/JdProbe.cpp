@@ -6,6 +6,7 @@
 #include "monitor/ItemLink.h"
 #include "monitor/MonitorSession.h"
 #include "probes/AlertActions.h"
+#include "probes/ItemOptions.h"
 #include "probes/PageText.h"
 #include "probes/ServiceFailure.h"
 #include "text/Encoding.h"
@@ -97,7 +98,7 @@ CheckResult ProbeJdItem(MonitorSession& session, int index, std::uint64_t check)
   document.Parse(TextBetween(chat, "(", ")"));
   const std::string sellerId = document.GetText("venderId");
 
-  const int row = session.regionIndex;
+  const int row = RegionRowOf(session, Shop::kJd, index);
   const std::string& areaCode = session.jdAreaCodes[static_cast<std::size_t>(row) - 1];
   const std::string stock =
       WebRequest(settings.jdStockHost + "/stock?skuId=" + Query(itemId) +
@@ -136,6 +137,14 @@ CheckResult ProbeJdItem(MonitorSession& session, int index, std::uint64_t check)
   if (!Contains(stockText, kInStock)) {
     NoteNotBuyable(session, check, link);
     seen.kind = Kind::kNotBuyable;
+    return seen;
+  }
+  // In stock, but not at the user's price: no alert, and the row says why;
+  // a fall to the target later is a restock.
+  if (std::string why = PriceHoldsBack(session, Shop::kJd, index, seen.price); !why.empty()) {
+    NoteNotBuyable(session, check, link);
+    seen.kind = Kind::kNotBuyable;
+    seen.reason = std::move(why);
     return seen;
   }
   if (session.run.AlertsAllowed()) {

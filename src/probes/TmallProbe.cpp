@@ -8,6 +8,7 @@
 #include "monitor/ItemLink.h"
 #include "monitor/MonitorSession.h"
 #include "probes/AlertActions.h"
+#include "probes/ItemOptions.h"
 #include "probes/PageText.h"
 #include "probes/ServiceFailure.h"
 #include "text/Encoding.h"
@@ -31,7 +32,7 @@ CheckResult ProbeTmallItem(MonitorSession& session, int index, std::uint64_t che
   const std::string itemId = session.tmallItems[static_cast<std::size_t>(index) - 1];
   ScriptJson json;
 
-  const int row = session.regionIndex;
+  const int row = RegionRowOf(session, Shop::kTmall, index);
   const std::string& areaId = session.tmallAreaIds[static_cast<std::size_t>(row) - 1];
   std::string headers;
   RequestOutcome outcome;
@@ -126,6 +127,14 @@ CheckResult ProbeTmallItem(MonitorSession& session, int index, std::uint64_t che
   if (TextToInt(quantity) <= kQuantityThreshold) {
     NoteNotBuyable(session, check, link);
     seen.kind = Kind::kNotBuyable;
+    return seen;
+  }
+  // In stock, but not at the user's price: no alert, and the row says why;
+  // a fall to the target later is a restock.
+  if (std::string why = PriceHoldsBack(session, Shop::kTmall, index, seen.price); !why.empty()) {
+    NoteNotBuyable(session, check, link);
+    seen.kind = Kind::kNotBuyable;
+    seen.reason = std::move(why);
     return seen;
   }
   if (session.run.AlertsAllowed()) {

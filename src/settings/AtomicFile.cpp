@@ -55,8 +55,9 @@ bool WriteAll(int fd, std::string_view text) {
   return true;
 }
 
-// Makes each missing folder of `folder`, private to the user.
-bool MakeFolders(const std::filesystem::path& folder, std::string& reason) {
+}  // namespace
+
+bool MakePrivateFolders(const std::filesystem::path& folder, std::string& reason) {
   std::filesystem::path partial;
   for (const auto& part : folder) {
     partial /= part;
@@ -73,15 +74,13 @@ bool MakeFolders(const std::filesystem::path& folder, std::string& reason) {
   return true;
 }
 
-}  // namespace
-
 AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {}
 
 bool AtomicFile::Replace(std::string_view contents, std::string& reason) const {
   const std::filesystem::path target(path_);
   const std::filesystem::path folder =
       target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-  if (!MakeFolders(folder, reason)) return false;
+  if (!MakePrivateFolders(folder, reason)) return false;
   TemporaryFile temporary((folder / ("." + target.filename().string() + ".XXXXXX")).string());
   auto fail = [&](const char* step) {
     reason = std::string(step) + " (" + std::strerror(errno) + ")";

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -31,5 +32,9 @@ class AtomicFile {
  private:
   std::string path_;
 };
+
+// Makes each missing folder of `folder`, private to the user (0700); false
+// with a one-line reason when one cannot be made or `folder` is no folder.
+[[nodiscard]] bool MakePrivateFolders(const std::filesystem::path& folder, std::string& reason);
 
 }  // namespace veltrane

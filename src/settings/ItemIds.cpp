@@ -106,10 +106,7 @@ std::vector<std::string> ItemList::Ids() const {
   return ids;
 }
 
-namespace {
-
-// Yuan with at most two decimals ("5999", "5999.5", "0.99") in fen.
-std::optional<std::int64_t> PriceInFen(std::string_view text) {
+std::optional<std::int64_t> YuanInFen(std::string_view text) {
   const std::size_t point = text.find('.');
   const std::string_view whole = text.substr(0, point);
   const std::string_view fraction =
@@ -126,6 +123,13 @@ std::optional<std::int64_t> PriceInFen(std::string_view text) {
   if (fen > 100'000'000LL * 100) return std::nullopt;
   return fen;
 }
+
+std::string FenAsYuan(std::int64_t fen) {
+  const std::string cents = std::to_string(fen % 100);
+  return std::to_string(fen / 100) + "." + (cents.size() < 2 ? "0" + cents : cents);
+}
+
+namespace {
 
 // One entry: the id or link, then its options. kNone when it is good.
 EntryProblem ReadEntry(std::string_view entry, Shop shop, WatchedItem& item) {
@@ -149,7 +153,7 @@ EntryProblem ReadEntry(std::string_view entry, Shop shop, WatchedItem& item) {
     const std::string_view word = words[k];
     if (word.starts_with("<=")) {
       if (item.maxPriceFen) return EntryProblem::kTwice;
-      item.maxPriceFen = PriceInFen(word.substr(2));
+      item.maxPriceFen = YuanInFen(word.substr(2));
       if (!item.maxPriceFen) return EntryProblem::kBadPrice;
     } else if (word.starts_with("@")) {
       if (item.regionRow) return EntryProblem::kTwice;

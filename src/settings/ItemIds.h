@@ -54,6 +54,12 @@ struct WatchedItem {
   bool operator==(const WatchedItem&) const = default;
 };
 
+// Yuan with at most two decimals ("5999", "5999.5", "0.99") in fen, up to
+// 100000000 yuan; nullopt for anything else (a sign, spaces, a range).
+[[nodiscard]] std::optional<std::int64_t> YuanInFen(std::string_view text);
+// Fen as yuan with two decimals: 599900 -> "5999.00".
+[[nodiscard]] std::string FenAsYuan(std::int64_t fen);
+
 // A list read for a run: SplitItemIds, then each entry an id (digits only)
 // or a pasted link of the shop (which becomes its id), followed by options
 // separated by spaces: "<=PRICE" (yuan, up to two decimals, at most

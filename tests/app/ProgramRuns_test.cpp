@@ -37,8 +37,10 @@ class ProgramRun : public ::testing::Test {
 
   std::vector<std::string> Env() const {
     return {"PATH=" + (dir_ / "bin").string() + ":" + std::getenv("PATH"),
-            "XDG_CONFIG_HOME=" + (dir_ / "config").string()};
+            "XDG_CONFIG_HOME=" + (dir_ / "config").string(),
+            "XDG_STATE_HOME=" + (dir_ / "state").string()};
   }
+  fs::path HistoryFile() const { return dir_ / "state" / "veltrane" / "history.sqlite3"; }
   // What the stand-in opener recorded. The program does not wait for the
   // opener, so it may still be writing when the program has ended.
   std::string Opened(std::chrono::milliseconds wait = std::chrono::seconds(5)) const {
@@ -249,6 +251,56 @@ TEST_F(ProgramRun, AServiceReportsReadyAndStatusAndSigusr1PrintsTheBoard) {
 
 // A service's run: everything it watches comes from the settings file,
 // and an option still beats the file.
+// A run keeps its history where `veltrane history` finds it, unless told
+// not to; the demo's simulated items never reach it.
+TEST_F(ProgramRun, ARunKeepsItsHistoryForTheHistoryCommand) {
+  ShopSimulator shop;
+  JdItemState item;
+  item.name = "历史记录的商品";
+  shop.SetJdItem("45", item);
+  ASSERT_TRUE(shop.Start());
+  const std::string settings = WriteHostSettings(shop.BaseUrl());
+  struct Case {
+    const char* name;
+    std::vector<std::string> extra;
+    const char* settingsLine;
+    bool kept;
+  };
+  const std::vector<Case> cases = {
+      {"--no-history", {"--no-history"}, "", false},
+      {"History = false", {}, "History = false\n", false},
+      {"the demo", {"--demo"}, "", false},
+      {"a plain run", {}, "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text;
+    {
+      std::ifstream in(settings);
+      text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::string file = (dir_ / "case.toml").string();
+    std::ofstream(file) << c.settingsLine << text;
+    std::vector<std::string> args = {VELTRANE_BINARY, "--headless", "--settings", file,
+                                     "--jd",          "45",         "--interval", "100",
+                                     "--run-for",     "1"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    ChildProcess program(args, Env());
+    ASSERT_TRUE(program.Started());
+    EXPECT_EQ(program.Wait(std::chrono::seconds(30)), 0) << program.Output();
+    EXPECT_EQ(fs::exists(HistoryFile()), c.kept) << program.Output();
+  }
+  struct stat info {};
+  ASSERT_EQ(::stat(HistoryFile().parent_path().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u) << "what a user watches is private";
+  ChildProcess history({VELTRANE_BINARY, "history", "45", "--csv"}, Env());
+  ASSERT_TRUE(history.Started());
+  EXPECT_EQ(history.Wait(std::chrono::seconds(30)), 0) << history.Output();
+  EXPECT_TRUE(Has(history.Output(), "time,shop,item,state,price,stock,name")) << history.Output();
+  EXPECT_TRUE(Has(history.Output(), ",jd,45,not-buyable,5999.00,无货，此商品暂时售完,历史记录的商品"))
+      << history.Output();
+}
+
 TEST_F(ProgramRun, AWatchTableIsWatchedWithoutOptions) {
   ShopSimulator shop;
   JdItemState item;

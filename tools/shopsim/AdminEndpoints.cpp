@@ -109,6 +109,7 @@ void AdminEndpoints::Handle(ShopState& state, const RecordedRequest& request,
       item.startTimeMs = start;
     }
     ReadText(parsed, "title", item.title);
+    ReadText(parsed, "price", item.price);
     ReadFlag(parsed, "offshelf", item.offShelf);
     ReadFlag(parsed, "utf8", item.utf8Page);
     if (long long nesting = 0; ReadNumber(parsed, "nesting", nesting, failure)) {

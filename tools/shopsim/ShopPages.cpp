@@ -147,8 +147,10 @@ std::string TmallItemPage(std::string_view id, const TmallItemState& item) {
   if (item.startTimeMs) data += ",\r\n    \"startTime\": " + std::to_string(*item.startTimeMs);
   data += "\r\n  },\r\n\r\n  \r\n";
   data += "  \"skuCore\": {\r\n    \"sku2info\": {\r\n      \"0\": {\r\n";
-  data += "        \"quantity\": " + std::to_string(item.quantity) + ",\r\n";
-  data += "        \"price\": {\"priceText\": \"99.00\"}\r\n      }\r\n    }\r\n  }\r\n}";
+  data += "        \"quantity\": " + std::to_string(item.quantity);
+  if (!item.price.empty())
+    data += ",\r\n        \"price\": {\"priceText\": " + JsonQuoted(item.price) + "}";
+  data += "\r\n      }\r\n    }\r\n  }\r\n}";
 
   std::string page = "<!DOCTYPE html>\r\n<html>\r\n<head>\r\n";
   if (!item.utf8Page) page += "<meta charset=\"gbk\">\r\n";

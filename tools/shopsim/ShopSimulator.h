@@ -60,7 +60,7 @@
 // Admin endpoints (never recorded, never faulted; all answer "ok" or 400 with a reason):
 //   POST /admin/jd/ID?stock=0|1&price=P&name=N&title=T&cat=C&vender=V&shipper=S&desc=D
 //                     &offshelf=0|1&brokenquote=0|1&utf8=0|1   changes only the keys given
-//   POST /admin/tmall/ID?quantity=Q&start=MS|none&title=T&offshelf=0|1&utf8=0|1&nesting=N
+//   POST /admin/tmall/ID?quantity=Q&start=MS|none&title=T&price=P&offshelf=0|1&utf8=0|1&nesting=N
 //   POST /admin/fault?path=PREFIX&item=ID&kind=K&delay=MS&status=N&location=URL&every=MS&bytes=N
 //        K: none hang reset close status garbage garbage-body truncated invalid-gbk endless
 //           redirect (status, location) trickle (one byte every MS) padded (body up to N bytes)

@@ -53,6 +53,7 @@ struct TmallItemState {
   bool utf8Page = false;
   // A hostile shop: item.title wrapped in this many arrays (0: the text).
   int titleNesting = 0;
+  std::string price = "99.00";  // skuCore.sku2info['0'].price.priceText; empty: absent
 };
 
 // One answer of an item's schedule: the item as that answer shows it, sent
