@@ -4,10 +4,13 @@
 # What scripts/run needs to build and run the program: the demo's simulated
 # shop (cpp-httplib, OpenSSL) is part of it. scripts/check-runtime-packages
 # proves that this list is enough. QtKeychain opens libsecret only at run
-# time, to reach the desktop's keyring; no build file shows that need.
+# time, to reach the desktop's keyring; no build file shows that need. Qt
+# draws the program's SVG icon (window, tray) through the SVG icon engine
+# plugin of libqt6svg6, also loaded only at run time.
 VELTRANE_RUNTIME_PACKAGES=(
   cmake g++ make pkg-config
-  qt6-base-dev qt6-multimedia-dev qt6-charts-dev libqt6opengl6-dev qtkeychain-qt6-dev libsecret-1-0
+  qt6-base-dev qt6-multimedia-dev qt6-charts-dev libqt6opengl6-dev qtkeychain-qt6-dev
+  libsecret-1-0 libqt6svg6
   libcurl4-openssl-dev ca-certificates
   duktape-dev libtomlplusplus-dev libcli11-dev libpcre2-dev
   libcpp-httplib-dev libssl-dev libsystemd-dev libsqlite3-dev

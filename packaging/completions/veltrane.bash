@@ -22,10 +22,13 @@ _veltrane() {
     --alert-policy)
       mapfile -t COMPREPLY < <(compgen -W "every-check once-per-restock" -- "$cur")
       return ;;
+    --log-format)
+      mapfile -t COMPREPLY < <(compgen -W "text line json" -- "$cur")
+      return ;;
     --jd|--tmall|--interval|--threads|--sckey|--run-for)
       return ;;
   esac
-  mapfile -t COMPREPLY < <(compgen -W "--help --version --headless --demo --settings --jd --tmall --region --interval --threads --browser --no-browser --sound --no-sound --push --no-push --sckey --sckey-file --alert-policy --run-for --no-history" -- "$cur")
+  mapfile -t COMPREPLY < <(compgen -W "--help --version --headless --demo --settings --jd --tmall --region --interval --threads --browser --no-browser --sound --no-sound --push --no-push --sckey --sckey-file --alert-policy --log-format --run-for --no-history" -- "$cur")
   [ "$COMP_CWORD" -eq 1 ] && mapfile -t -O "${#COMPREPLY[@]}" COMPREPLY < <(compgen -W "history" -- "$cur")
 }
 complete -F _veltrane veltrane

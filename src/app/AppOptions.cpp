@@ -33,7 +33,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
   app.get_formatter()->column_width(34);
 
   std::optional<std::string> jd, tmall, region, interval, threads, sckey, sckeyFile, runFor,
-      alertPolicy;
+      alertPolicy, logFormat;
   app.add_flag("--headless", o.headless, "run without a window; log lines go to standard output");
   app.add_flag("--demo", o.demo, "watch simulated shops on this machine (no network needed)");
   app.add_flag("--no-history", o.noHistory,
@@ -66,6 +66,11 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
       ->type_name("POLICY");
   app.add_option("--run-for", runFor, "end the run after this many seconds (headless)")
       ->type_name("SECONDS");
+  app.add_option("--log-format", logFormat,
+                 "headless log entries as text (as the window shows them), line (an entry's "
+                 "lines joined by \" | \") or json (an object per line); default: line when "
+                 "standard output is the journal, else text")
+      ->type_name("FORMAT");
   app.set_version_flag("--version", std::string("veltrane ") + VELTRANE_VERSION,
                        "print the version and end");
 
@@ -97,7 +102,11 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     return parsed;
   }
 
-  auto fail = [&](const std::string& text) {
+  // A message quotes the user's own text: no control character of it
+  // reaches the terminal.
+  auto fail = [&](std::string text) {
+    for (char& c : text)
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
     parsed.exitCode = 2;
     parsed.message = "veltrane: " + text;
     return parsed;
@@ -107,10 +116,6 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
         std::tuple{&tmall, Shop::kTmall, "--tmall", &o.presets.tmallItems}}) {
     if (!*text) continue;
     ItemList list = ReadItemList(**text, shop);
-    // The entry is the user's own text: no control character of it reaches
-    // the terminal.
-    for (char& c : list.bad)
-      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
     if (!list.bad.empty())
       return fail(std::string(name) + " " + list.bad + ": " + ProblemText(list.problem));
     // The entries as written, as a list box holds them: the run reads their
@@ -152,6 +157,10 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     o.alertPolicy = AlertPolicyFromName(*alertPolicy);
     if (!o.alertPolicy)
       return fail("--alert-policy " + *alertPolicy + ": not every-check or once-per-restock");
+  }
+  if (logFormat) {
+    o.logFormat = LogFormatFromName(*logFormat);
+    if (!o.logFormat) return fail("--log-format " + *logFormat + ": not text, line or json");
   }
   if (runFor) {
     char* end = nullptr;

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "monitor/LogFormat.h"
 #include "settings/ControlValues.h"
 #include "settings/Settings.h"
 
@@ -16,6 +17,9 @@ struct AppOptions {
   bool noHistory = false;
   std::optional<std::string> settingsFile;
   std::optional<double> runForSeconds;
+  // How headless log entries are written; none: as the standard output
+  // calls for (line for the journal, text otherwise).
+  std::optional<LogFormat> logFormat;
   // Over the settings file's AlertPolicy.
   std::optional<AlertPolicy> alertPolicy;
   ControlValues presets;

@@ -17,6 +17,7 @@
 #include "app/WindowModule.h"
 #include "platform/headless/BoardSignal.h"
 #include "platform/headless/HeadlessFrontEnd.h"
+#include "platform/headless/JournalStream.h"
 #include "platform/headless/StopSignals.h"
 #include "platform/qt/QtFrontEnd.h"
 
@@ -99,7 +100,12 @@ int main(int argc, char** argv) {
                    "(--jd, --tmall or the settings file's [watch] table)\n");
       return 2;
     }
-    HeadlessRun run{.setup = std::move(setup), .runForSeconds = options.runForSeconds};
+    // The journal takes each line as an entry of its own: an entry of
+    // several lines would be torn apart there.
+    HeadlessRun run{.setup = std::move(setup),
+                    .runForSeconds = options.runForSeconds,
+                    .logFormat = options.logFormat.value_or(
+                        StandardOutputIsJournal() ? LogFormat::kLine : LogFormat::kText)};
     return RunHeadlessFrontEnd(run);
   }
   return RunWindowModule(argc, argv, setup);

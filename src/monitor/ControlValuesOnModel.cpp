@@ -30,7 +30,8 @@ static_assert(
     [] {
       for (std::size_t i = kControlOfValue.size(); i < kControlFields.size(); ++i)
         if (!std::holds_alternative<WindowNumberField>(kControlFields[i].kind) &&
-            !std::holds_alternative<WidthListField>(kControlFields[i].kind))
+            !std::holds_alternative<WidthListField>(kControlFields[i].kind) &&
+            !std::holds_alternative<WindowSwitchField>(kControlFields[i].kind))
           return false;
       return true;
     }(),
@@ -80,6 +81,7 @@ void ApplyControlValues(WindowModel& model, const ControlValues& values) {
         // The window applies its own values itself.
         [](const WindowNumberField&) {},
         [](const WidthListField&) {},
+        [](const WindowSwitchField&) {},
     };
     std::visit(apply, field.kind);
   }
@@ -110,6 +112,7 @@ ControlValues WindowStateFromModel(const WindowModel& model) {
         // The window adds its own values to what it saves.
         [](const WindowNumberField&) {},
         [](const WidthListField&) {},
+        [](const WindowSwitchField&) {},
     };
     std::visit(read, field.kind);
   }

@@ -1,27 +1,33 @@
 #include "monitor/EventLog.h"
 
 #include "monitor/MonitorSession.h"
-#include "text/Encoding.h"
-#include "text/TimeUtilities.h"
 
 namespace veltrane {
 
-void WriteLog(MonitorSession& session, std::string_view message) {
-  static const std::string kColon = SysText("：");
-  std::string line = TimeToText(Now()) + kColon;
-  line.append(message);
+void WriteLogEntry(MonitorSession& session, LogEntry entry) {
+  entry.time = Now();
+  // One record per entry, so that a push that finds no room drops the whole
+  // entry and never leaves the queue with half of one.
   session.logQueue.Lock();
-  session.logQueue.PushText(line);
+  session.logQueue.PushText(PackLogEntry(entry));
   session.logQueue.Unlock();
   session.window.RaiseFeedback(kLogFeedbackLabel, 0, 0);
 }
 
+void WriteLog(MonitorSession& session, std::string_view message, LogKind kind,
+              std::optional<Shop> shop) {
+  WriteLogEntry(session, NoteLogEntry(kind, std::string(message), shop));
+}
+
 void OnLogFeedback(MonitorSession& session) {
-  std::string line;
+  std::string record;
   session.logQueue.Lock();
-  bool popped = session.logQueue.PopText(line);
+  bool popped = session.logQueue.PopText(record);
   session.logQueue.Unlock();
-  if (popped) session.window.AppendCanvasLine(kLogCanvas, std::move(line));
+  LogEntry entry;
+  if (!popped || !UnpackLogEntry(record, entry)) return;
+  session.window.AppendCanvasLine(kLogCanvas, LogLineText(entry));
+  if (session.onLogEntry) session.onLogEntry(entry);
 }
 
 }  // namespace veltrane

@@ -145,7 +145,7 @@ void MonitorThread(MonitorSession& session) {
   auto shopOf = [&](std::int32_t item) { return item <= jdCount ? Shop::kJd : Shop::kTmall; };
   auto advance = [&] {
     if (nextItem.fetch_add(1) + 1 > total) {
-      WriteLog(session, WrapLine(session, lastWrap));
+      WriteLog(session, WrapLine(session, lastWrap), LogKind::kPass);
       lastWrap = Now();
       nextItem.exchange(1);
     }

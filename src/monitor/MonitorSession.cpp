@@ -10,6 +10,7 @@ MonitorSession::MonitorSession(WindowSystem& windowSystem, Settings runSettings,
       settings(std::move(runSettings)),
       probes(routines),
       onRunStart(std::move(hooks.onRunStart)),
+      onLogEntry(std::move(hooks.onLogEntry)),
       events_(*this, std::move(hooks.onCreated)),
       listener_(hooks.listener) {
   // The program checked the CA file before it made the session.
@@ -32,12 +33,13 @@ MonitorSession::~MonitorSession() {
 }
 
 OutboxSetup MonitorSession::PushSetup() {
-  return OutboxSetup{.serviceHost = settings.pushServiceHost,
-                     .channels = settings.pushChannels,
-                     .transport = &transport,
-                     .maxAnswerBytes = static_cast<std::size_t>(settings.pushAnswerMaxBytes),
-                     .queueLimit = kOutboxQueueLimit,
-                     .log = [this](const std::string& line) { WriteLog(*this, line); }};
+  return OutboxSetup{
+      .serviceHost = settings.pushServiceHost,
+      .channels = settings.pushChannels,
+      .transport = &transport,
+      .maxAnswerBytes = static_cast<std::size_t>(settings.pushAnswerMaxBytes),
+      .queueLimit = kOutboxQueueLimit,
+      .log = [this](const std::string& line) { WriteLog(*this, line, LogKind::kPush); }};
 }
 
 ShopPacer::LogLine MonitorSession::PacerLog() {

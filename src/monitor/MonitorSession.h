@@ -17,6 +17,7 @@
 #include "monitor/AlertGate.h"
 #include "monitor/ItemBoard.h"
 #include "monitor/ItemFactsCache.h"
+#include "monitor/LogEntry.h"
 #include "monitor/OncePerRun.h"
 #include "monitor/RunControl.h"
 #include "monitor/ShopHealth.h"
@@ -47,6 +48,9 @@ struct SessionHooks {
   // Runs on the window's thread each time a run starts (the window
   // remembers the values it starts with).
   std::function<void()> onRunStart;
+  // Gets every log entry on the window's thread, right after the window's
+  // log has shown it (the headless front end prints it).
+  std::function<void(const LogEntry&)> onLogEntry;
 };
 
 // Everything one program window monitors with: the settings, the item lists
@@ -92,6 +96,7 @@ class MonitorSession {
   const ProbeRoutines probes;
   // The hook of the same name; empty when the front end gave none.
   const std::function<void()> onRunStart;
+  const std::function<void(const LogEntry&)> onLogEntry;
   // CA bundle, body limit and time-outs of this session's requests, made
   // from the settings.
   TransportSettings transport;

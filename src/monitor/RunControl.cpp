@@ -130,8 +130,10 @@ bool RunControl::ListsAreItems() {
     static const std::string kJdList = SysText("京东列表里的“");
     static const std::string kTmallList = SysText("天猫列表里的“");
     static const std::string kNotStarted = SysText("，没有开始");
-    WriteLog(session_, (jd ? kJdList : kTmallList) + LogField(GbkFromUtf8(list.bad), 40) +
-                           ProblemInWords(list.problem, shop) + kNotStarted);
+    WriteLog(session_,
+             (jd ? kJdList : kTmallList) + LogField(GbkFromUtf8(list.bad), 40) +
+                 ProblemInWords(list.problem, shop) + kNotStarted,
+             LogKind::kRefused, shop);
     return false;
   }
   return true;

@@ -15,7 +15,7 @@ void ServiceHealth::Failed(const std::string& reason) {
   }
   static const std::string kFailed = SysText("请求失败（");
   static const std::string kRetrying = SysText("），继续重试");
-  WriteLog(session_, name_ + kFailed + reason + kRetrying);
+  WriteLog(session_, name_ + kFailed + reason + kRetrying, LogKind::kService, shop_);
 }
 
 void ServiceHealth::Answered() {
@@ -25,7 +25,7 @@ void ServiceHealth::Answered() {
     failing_ = false;
   }
   static const std::string kRecovered = SysText("已恢复");
-  WriteLog(session_, name_ + kRecovered);
+  WriteLog(session_, name_ + kRecovered, LogKind::kService, shop_);
 }
 
 void ServiceHealth::Reset() {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <mutex>
+#include <optional>
 #include <string>
 
+#include "settings/Shop.h"
 #include "text/TimeUtilities.h"
 
 namespace veltrane {
@@ -21,9 +23,11 @@ class ServiceHealth {
  public:
   static constexpr std::chrono::milliseconds kRepeatAfter{60000};
 
-  // Lines go to the log of `session`.
-  ServiceHealth(MonitorSession& session, std::string serviceName)
-      : session_(session), name_(std::move(serviceName)) {}
+  // Lines go to the log of `session`, as entries of the shop the service
+  // belongs to, if any.
+  ServiceHealth(MonitorSession& session, std::string serviceName,
+                std::optional<Shop> shop = std::nullopt)
+      : session_(session), name_(std::move(serviceName)), shop_(shop) {}
   ServiceHealth(const ServiceHealth&) = delete;
   ServiceHealth& operator=(const ServiceHealth&) = delete;
 
@@ -40,6 +44,7 @@ class ServiceHealth {
  private:
   MonitorSession& session_;
   const std::string name_;
+  const std::optional<Shop> shop_;
   std::mutex mutex_;
   bool failing_ = false;
   DateTime lastNotice_{};

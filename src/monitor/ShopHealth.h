@@ -9,10 +9,10 @@ namespace veltrane {
 // as the log names them.
 struct ShopHealth {
   explicit ShopHealth(MonitorSession& session)
-      : jdItemPage(session, SysText("京东商品页面")),
-        jdChat(session, SysText("京东客服接口")),
-        jdStock(session, SysText("京东库存服务")),
-        tmallItemPage(session, SysText("天猫商品页面")) {}
+      : jdItemPage(session, SysText("京东商品页面"), Shop::kJd),
+        jdChat(session, SysText("京东客服接口"), Shop::kJd),
+        jdStock(session, SysText("京东库存服务"), Shop::kJd),
+        tmallItemPage(session, SysText("天猫商品页面"), Shop::kTmall) {}
 
   ServiceHealth jdItemPage;
   ServiceHealth jdChat;

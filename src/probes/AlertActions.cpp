@@ -42,10 +42,11 @@ void NoteNotBuyable(MonitorSession& session, std::uint64_t check, const std::str
   session.alertGate.NotBuyable(link, check);
 }
 
-void AnnounceStock(MonitorSession& session, std::uint64_t check, const std::string& logText,
-                   const std::string& pushTitle, const std::string& link) {
+void AnnounceStock(MonitorSession& session, std::uint64_t check, LogEntry entry,
+                   const std::string& pushTitle) {
+  const std::string link = entry.link;
   if (!session.alertGate.Buyable(link, check, ClockMs())) return;
-  WriteLog(session, logText);
+  WriteLogEntry(session, std::move(entry));
   // The browser opens once per run: finds by workers that were already
   // under way when the first one ended the run still log and push.
   if (session.window.IsChecked(kOpenBrowserBox) && session.run.ClaimBrowser()) {

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "monitor/LogEntry.h"
+
 namespace veltrane {
 
 class MonitorSession;
@@ -19,10 +21,11 @@ class MonitorSession;
 // the push title is shop text and reaches the notification, the push
 // service and the channels fitted as a log field is (LogField), so that no
 // shop can break, reorder or hide a line of what they show. `check` is the
-// number the check got as it began (RunControl::BeginCheck). Nothing is
+// number the check got as it began (RunControl::BeginCheck); `entry` is the
+// alert's log entry (ItemLogEntry), whose link is the item's. Nothing is
 // reported: a step that fails leaves the others to run.
-void AnnounceStock(MonitorSession& session, std::uint64_t check, const std::string& logText,
-                   const std::string& pushTitle, const std::string& link);
+void AnnounceStock(MonitorSession& session, std::uint64_t check, LogEntry entry,
+                   const std::string& pushTitle);
 
 // A check saw the item of `link` not buyable, so that under the
 // once-per-restock policy its next find alerts again.

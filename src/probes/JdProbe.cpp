@@ -53,7 +53,6 @@ std::optional<CheckResult> ReadItemFacts(MonitorSession& session, const std::str
                                          JdItemFacts& facts) {
   using Kind = CheckResult::Kind;
   const Settings& settings = session.settings;
-  static const std::string kShopItem = SysText("京东商品");
   ShopHealth& health = session.shopHealth;
   ShopPacer& pacer = session.pacers.jd;
 
@@ -63,7 +62,7 @@ std::optional<CheckResult> ReadItemFacts(MonitorSession& session, const std::str
   // Only now do the headers hold the answer's charset.
   const std::string page = PageAsSystemText(std::move(item.body), item.headers);
   if (ItemPageMissing(item.outcome)) {
-    return ItemFailed(session, kShopItem, itemId, MissingPageReason(item.outcome));
+    return ItemFailed(session, Shop::kJd, itemId, MissingPageReason(item.outcome));
   }
   if (RequestFailed(health.jdItemPage, item.outcome)) {
     return CheckResult::Of(Kind::kServiceFailed, FailureReason(item.outcome));
@@ -81,7 +80,7 @@ std::optional<CheckResult> ReadItemFacts(MonitorSession& session, const std::str
     // The service answered, but not with this item's page: the item's
     // failure, which says nothing of the service's health.
     static const std::string kNoName = SysText("页面里没有商品名");
-    return ItemFailed(session, kShopItem, itemId, kNoName);
+    return ItemFailed(session, Shop::kJd, itemId, kNoName);
   }
   health.jdItemPage.Answered();
   pacer.Answered(ShopPacers::kJdItemPage);
@@ -206,9 +205,10 @@ CheckResult ProbeJdItem(MonitorSession& session, int index, std::uint64_t check)
     static const std::string kLink = SysText("\r\n购买链接：");
     static const std::string kStock = SysText("\r\n库存情况：");
     AnnounceStock(session, check,
-                  kHead + LogField(name) + kShipper + LogField(shipper) + kLink + link + kStock +
-                      LogField(seen.stock),
-                  name, link);
+                  ItemLogEntry(LogKind::kAlert, Shop::kJd, LogField(itemId), LogField(name), link,
+                               kHead + LogField(name) + kShipper + LogField(shipper) + kLink +
+                                   link + kStock + LogField(seen.stock)),
+                  name);
   }
   seen.kind = Kind::kBuyable;
   return seen;

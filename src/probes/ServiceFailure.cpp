@@ -24,12 +24,17 @@ std::string MissingPageReason(const RequestOutcome& outcome) {
   return SysText("商品页面不存在（") + FailureReason(outcome) + SysText("）");
 }
 
-CheckResult ItemFailed(MonitorSession& session, const std::string& shopItem,
-                       const std::string& itemId, const std::string& reason) {
+CheckResult ItemFailed(MonitorSession& session, Shop shop, const std::string& itemId,
+                       const std::string& reason) {
+  static const std::string kJdItem = SysText("京东商品");
+  static const std::string kTmallItem = SysText("天猫商品");
+  const std::string& shopItem = shop == Shop::kJd ? kJdItem : kTmallItem;
   if (session.itemFailures.First(shopItem + itemId)) {
     static const std::string kColon = SysText("：");
     static const std::string kRetrying = SysText("，继续重试");
-    WriteLog(session, shopItem + " " + LogField(itemId) + kColon + reason + kRetrying);
+    WriteLogEntry(session,
+                  ItemLogEntry(LogKind::kItemFailed, shop, LogField(itemId), "", "",
+                               shopItem + " " + LogField(itemId) + kColon + reason + kRetrying));
   }
   return CheckResult::Of(CheckResult::Kind::kItemFailed, reason);
 }

@@ -5,6 +5,7 @@
 #include "http/FailureReason.h"
 #include "http/RequestOutcome.h"
 #include "monitor/CheckResult.h"
+#include "settings/Shop.h"
 
 namespace veltrane {
 
@@ -24,13 +25,13 @@ class ServiceHealth;
 [[nodiscard]] std::string MissingPageReason(const RequestOutcome& outcome);
 
 // Tells the user once per run that one item fails while its service may be
-// well: `shopItem` (the log's "京东商品", "天猫商品") + " " + id + "：" +
+// well: the log's "京东商品" or "天猫商品" + " " + id + "：" +
 // reason + "，继续重试". The item is asked about again at every pass, but
 // the line is not repeated, and no recovery line follows: only a service's
 // failure and recovery are news at every turn. Texts are system text; the
 // id is the user's, fitted to the log like shop text. Returns the check's
 // result, kItemFailed with the reason. Any thread.
-[[nodiscard]] CheckResult ItemFailed(MonitorSession& session, const std::string& shopItem,
-                                     const std::string& itemId, const std::string& reason);
+[[nodiscard]] CheckResult ItemFailed(MonitorSession& session, Shop shop, const std::string& itemId,
+                                     const std::string& reason);
 
 }  // namespace veltrane

@@ -30,7 +30,6 @@ CheckResult ProbeTmallItem(MonitorSession& session, int index, std::uint64_t che
   const Settings& settings = session.settings;
   ServiceHealth& health = session.shopHealth.tmallItemPage;
   const std::string itemId = session.tmallItems[static_cast<std::size_t>(index) - 1];
-  static const std::string kShopItem = SysText("天猫商品");
   ScriptJson json;
 
   const int row = RegionRowOf(session, Shop::kTmall, index);
@@ -45,7 +44,7 @@ CheckResult ProbeTmallItem(MonitorSession& session, int index, std::uint64_t che
   // Only now do the headers hold the answer's charset.
   const std::string page = PageAsSystemText(std::move(item.body), item.headers);
   if (ItemPageMissing(item.outcome)) {
-    return ItemFailed(session, kShopItem, itemId, MissingPageReason(item.outcome));
+    return ItemFailed(session, Shop::kTmall, itemId, MissingPageReason(item.outcome));
   }
   if (RequestFailed(health, item.outcome)) {
     return CheckResult::Of(Kind::kServiceFailed, FailureReason(item.outcome));
@@ -74,17 +73,17 @@ CheckResult ProbeTmallItem(MonitorSession& session, int index, std::uint64_t che
     // Not "out of stock": the shop answered with some other page (a login
     // or a check that the user is human, say), and the user should know.
     static const std::string kNoData = SysText("页面里没有商品数据");
-    return ItemFailed(session, kShopItem, itemId, kNoData);
+    return ItemFailed(session, Shop::kTmall, itemId, kNoData);
   }
   if (cut.size() > kMaxItemDataBytes) {
     static const std::string kTooLarge = SysText("商品数据过大");
-    return ItemFailed(session, kShopItem, itemId, kTooLarge);
+    return ItemFailed(session, Shop::kTmall, itemId, kTooLarge);
   }
   std::string data = RemoveBlankLines(cut);
   TrimSpacesInPlace(data);
   if (JsonNestsDeeperThan(data, ScriptJson::kMaxParseDepth)) {
     static const std::string kTooDeep = SysText("商品数据嵌套过深");
-    return ItemFailed(session, kShopItem, itemId, kTooDeep);
+    return ItemFailed(session, Shop::kTmall, itemId, kTooDeep);
   }
   health.Answered();
   pacer.Answered(ShopPacers::kTmallItemPage);
@@ -92,7 +91,7 @@ CheckResult ProbeTmallItem(MonitorSession& session, int index, std::uint64_t che
   const std::string title = json.GetText("item.title");
   if (title.empty()) {
     static const std::string kNoTitle = SysText("商品数据里没有商品名");
-    return ItemFailed(session, kShopItem, itemId, kNoTitle);
+    return ItemFailed(session, Shop::kTmall, itemId, kNoTitle);
   }
   const std::int64_t startTime = TextToInt64(ObjectText(json, "trade.startTime"));
   const std::string quantity = ObjectText(json, "skuCore.sku2info['0'].quantity");
@@ -120,8 +119,10 @@ CheckResult ProbeTmallItem(MonitorSession& session, int index, std::uint64_t che
             TextDropRight(TextAfterLast(TimestampToLocalText(std::to_string(startTime)), " "), 3);
         static const std::string kSaleAt = SysText("\r\n将于");
         static const std::string kSaleLink = SysText("开售购买链接：");
-        WriteLog(session, kHead + LogField(title) + kSaleAt + saleTime + kSaleLink + link + kStock +
-                              LogField(quantity));
+        WriteLogEntry(session, ItemLogEntry(LogKind::kSaleSoon, Shop::kTmall, LogField(itemId),
+                                            LogField(title), link,
+                                            kHead + LogField(title) + kSaleAt + saleTime +
+                                                kSaleLink + link + kStock + LogField(quantity)));
       }
       seen.kind = Kind::kSaleSoon;
       seen.saleStartMs = startTime;
@@ -144,9 +145,11 @@ CheckResult ProbeTmallItem(MonitorSession& session, int index, std::uint64_t che
   }
   if (session.run.AlertsAllowed()) {
     static const std::string kShipper = SysText("\r\n配送方式：天猫\r\n购买链接：");
-    AnnounceStock(session, check,
-                  kHead + LogField(title) + kShipper + link + kStock + LogField(quantity), title,
-                  link);
+    AnnounceStock(
+        session, check,
+        ItemLogEntry(LogKind::kAlert, Shop::kTmall, LogField(itemId), LogField(title), link,
+                     kHead + LogField(title) + kShipper + link + kStock + LogField(quantity)),
+        title);
   }
   seen.kind = Kind::kBuyable;
   return seen;

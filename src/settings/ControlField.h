@@ -21,8 +21,9 @@ namespace veltrane {
 // through it, each handling every kind (std::visit over ForEachKind, which
 // the compiler holds complete), so a new value of an existing kind is a
 // member of ControlValues and a row here. The window's own values (its size,
-// the board's column widths) have no control: the window reads and applies
-// them (platform/qt/MainWindow, through WindowMemory). Constants: any thread.
+// the board's column widths, closing to the tray) have no control: the
+// window reads and applies them (platform/qt/MainWindow, through
+// WindowMemory). Constants: any thread.
 
 // Names each value of ControlValues, in the order of kControlFields.
 enum class ControlValue {
@@ -38,6 +39,7 @@ enum class ControlValue {
   kWindowWidth,
   kWindowHeight,
   kBoardColumnWidths,
+  kCloseToTray,
 };
 
 // What a value is, and so how each source reads, checks and writes it.
@@ -77,6 +79,11 @@ struct WidthListField {
   NumberBounds bounds;  // of each width
   std::size_t maxCount;
 };
+// A choice of the window's own that no control shows (the tray menu's
+// "关闭窗口时最小化到托盘").
+struct WindowSwitchField {
+  std::optional<bool> ControlValues::*member;
+};
 
 // One value of the controls and its names in the two files.
 struct ControlField {
@@ -86,7 +93,7 @@ struct ControlField {
   // Its key in the settings file's [watch] table; nullptr: never read there.
   const char* watchKey;
   std::variant<IdListField, RegionRowField, NumberField, SwitchField, SecretField,
-               WindowNumberField, WidthListField>
+               WindowNumberField, WidthListField, WindowSwitchField>
       kind;
 };
 
@@ -100,7 +107,7 @@ inline constexpr NumberBounds kColumnWidthBounds = {8, 2000};
 inline constexpr std::size_t kMaxColumnWidths = 16;
 
 // Every value of ControlValues, once.
-inline constexpr std::array<ControlField, 12> kControlFields = {{
+inline constexpr std::array<ControlField, 13> kControlFields = {{
     {ControlValue::kJdItems, "jd_items", "JdItems",
      IdListField{&ControlValues::jdItems, Shop::kJd}},
     {ControlValue::kTmallItems, "tmall_items", "TmallItems",
@@ -121,6 +128,8 @@ inline constexpr std::array<ControlField, 12> kControlFields = {{
      WindowNumberField{&ControlValues::windowHeight, kWindowHeightBounds}},
     {ControlValue::kBoardColumnWidths, "board_column_widths", nullptr,
      WidthListField{&ControlValues::boardColumnWidths, kColumnWidthBounds, kMaxColumnWidths}},
+    {ControlValue::kCloseToTray, "close_to_tray", nullptr,
+     WindowSwitchField{&ControlValues::closeToTray}},
 }};
 
 static_assert(

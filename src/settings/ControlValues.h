@@ -25,11 +25,14 @@ struct ControlValues {
   // keyring keeps it) and never read from the settings file.
   std::optional<std::string> pushKey = {};
   // The window's own values, which no control shows: the size of its
-  // client area in pixels, and the width of each column of the item board
-  // in the board's column order. Only the window state file keeps them.
+  // client area in pixels, the width of each column of the item board in
+  // the board's column order, and whether closing the window hides it in
+  // the tray (the run goes on) instead of ending the program. Only the
+  // window state file keeps them.
   std::optional<int> windowWidth = {};
   std::optional<int> windowHeight = {};
   std::optional<std::vector<int>> boardColumnWidths = {};
+  std::optional<bool> closeToTray = {};
 
   bool operator==(const ControlValues&) const = default;
 };

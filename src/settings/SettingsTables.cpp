@@ -188,6 +188,7 @@ std::optional<std::string> ReadWatchValue(const ControlField& field, const toml:
       // the window's own look is no business of a headless run.
       [](const WindowNumberField&) -> Expected { return "kept by the window, never here"; },
       [](const WidthListField&) -> Expected { return "kept by the window, never here"; },
+      [](const WindowSwitchField&) -> Expected { return "kept by the window, never here"; },
   };
   return std::visit(read, field.kind);
 }

@@ -65,6 +65,7 @@ std::optional<std::string> Unkeepable(const ControlField& field, const ControlVa
       [&](const RegionRowField& f) { return OutOf(values.*f.member, kRegionRowBounds); },
       [&](const NumberField& f) { return OutOf(values.*f.member, f.bounds); },
       [](const SwitchField&) -> Why { return std::nullopt; },
+      [](const WindowSwitchField&) -> Why { return std::nullopt; },
       [](const SecretField&) -> Why { return std::nullopt; },
       [&](const WindowNumberField& f) { return OutOf(values.*f.member, f.bounds); },
       [&](const WidthListField& f) -> Why {
@@ -91,6 +92,11 @@ std::optional<std::string> ReadValue(const ControlField& field, const toml::node
     if (!(out.*member)) return WholeNumberFrom(bounds);
     return std::nullopt;
   };
+  auto boolean = [&](std::optional<bool> ControlValues::*member) -> Why {
+    if (!node.is_boolean()) return "must be true or false";
+    out.*member = *node.value_exact<bool>();
+    return std::nullopt;
+  };
   const ForEachKind read{
       [&](const IdListField& f) -> Why {
         const toml::array* array = node.as_array();
@@ -106,11 +112,8 @@ std::optional<std::string> ReadValue(const ControlField& field, const toml::node
       },
       [&](const RegionRowField& f) { return number(f.member, kRegionRowBounds); },
       [&](const NumberField& f) { return number(f.member, f.bounds); },
-      [&](const SwitchField& f) -> Why {
-        if (!node.is_boolean()) return "must be true or false";
-        out.*f.member = *node.value_exact<bool>();
-        return std::nullopt;
-      },
+      [&](const SwitchField& f) { return boolean(f.member); },
+      [&](const WindowSwitchField& f) { return boolean(f.member); },
       [](const SecretField&) -> Why { return "is never kept in this file"; },
       [&](const WindowNumberField& f) { return number(f.member, f.bounds); },
       [&](const WidthListField& f) -> Why {
@@ -165,6 +168,9 @@ std::string FormatState(const ControlValues& values) {
           if (values.*f.member) AppendLine(out, key, std::int64_t{*(values.*f.member)});
         },
         [&](const SwitchField& f) {
+          if (values.*f.member) AppendLine(out, key, *(values.*f.member));
+        },
+        [&](const WindowSwitchField& f) {
           if (values.*f.member) AppendLine(out, key, *(values.*f.member));
         },
         [](const SecretField&) {},

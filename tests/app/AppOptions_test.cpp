@@ -71,6 +71,13 @@ TEST(AppOptions, AlertPolicyByName) {
   EXPECT_EQ(Parse({"--alert-policy=every-check"}).options.alertPolicy, AlertPolicy::kEveryCheck);
 }
 
+TEST(AppOptions, LogFormatByName) {
+  EXPECT_FALSE(Parse({}).options.logFormat) << "the standard output decides";
+  EXPECT_EQ(Parse({"--log-format", "json"}).options.logFormat, LogFormat::kJson);
+  EXPECT_EQ(Parse({"--log-format=line"}).options.logFormat, LogFormat::kLine);
+  EXPECT_EQ(Parse({"--log-format", "text"}).options.logFormat, LogFormat::kText);
+}
+
 TEST(AppOptions, RegionByRowNumber) {
   EXPECT_EQ(Parse({"--region", "1"}).options.presets.regionRow, 0);
   EXPECT_EQ(Parse({"--region", "31"}).options.presets.regionRow, 30);
@@ -118,6 +125,8 @@ TEST(AppOptions, BadValuesGiveAClearMessageAndExitCode2) {
       {{"--jd", "100012043978,abc"}, "--jd abc: not an item id"},
       {{"--tmall", "https://item.jd.com/1.html"}, "--tmall https://item.jd.com/1.html"},
       {{"--jd", "12\x1b[31m"}, "--jd 12?[31m"},
+      {{"--log-format", "xml"}, "--log-format xml: not text, line or json"},
+      {{"--log-format", "js\x1bon"}, "--log-format js?on"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.messagePart);
@@ -161,7 +170,8 @@ TEST(AppOptions, HelpListsTheOptions) {
   auto parsed = Parse({"--help"});
   EXPECT_FALSE(parsed.run);
   EXPECT_EQ(parsed.exitCode, 0);
-  for (const char* option : {"--headless", "--demo", "--jd", "--region", "--run-for"})
+  for (const char* option :
+       {"--headless", "--demo", "--jd", "--region", "--run-for", "--log-format"})
     EXPECT_NE(parsed.message.find(option), std::string::npos) << option;
 }
 

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
 #include <thread>
 
 #include "shopsim/ShopSimulator.h"
@@ -72,6 +74,14 @@ bool Has(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
+// A JD item the shop has in stock.
+JdItemState InStock(const std::string& name) {
+  JdItemState item;
+  item.name = name;
+  item.inStock = true;
+  return item;
+}
+
 TEST_F(ProgramRun, DemoShowsEveryKindOfLineWithin60Seconds) {
   ChildProcess program({VELTRANE_BINARY, "--demo", "--headless", "--run-for", "90"}, Env());
   ASSERT_TRUE(program.Started());
@@ -93,10 +103,7 @@ TEST_F(ProgramRun, DemoShowsEveryKindOfLineWithin60Seconds) {
 
 TEST_F(ProgramRun, BrowserAlertOpensTheItemAndEndsTheProgram) {
   ShopSimulator shop;
-  JdItemState item;
-  item.name = "测试商品";
-  item.inStock = true;
-  shop.SetJdItem("42", item);
+  shop.SetJdItem("42", InStock("测试商品"));
   ASSERT_TRUE(shop.Start());
   const std::string base = shop.BaseUrl();
   const std::string settings = WriteHostSettings(base);
@@ -109,6 +116,79 @@ TEST_F(ProgramRun, BrowserAlertOpensTheItemAndEndsTheProgram) {
                   "京东：商品名：测试商品\n配送方式：京东\n购买链接：" + base + "/42.html"))
       << program.Output();
   EXPECT_EQ(Opened(), base + "/42.html\n");
+}
+
+// An alert in each log format: the window's lines, the same on one line
+// (the default when standard output is the journal the service manager
+// names), or one JSON object with the item's parts.
+TEST_F(ProgramRun, EachLogFormatKeepsAnAlertWhole) {
+  ShopSimulator shop;
+  shop.SetJdItem("42", InStock("测试商品"));
+  ASSERT_TRUE(shop.Start());
+  const std::string base = shop.BaseUrl();
+  const std::string settings = WriteHostSettings(base);
+  const std::string alert = "京东：商品名：测试商品";
+  const std::string link = "购买链接：" + base + "/42.html";
+  // The shell's own standard output is the program's, so the variable
+  // names the very pipe the test reads.
+  const std::string matching =
+      "JOURNAL_STREAM=$(stat -L -c %d:%i /proc/$$/fd/1) exec \"$0\" \"$@\"";
+  const std::string other = "JOURNAL_STREAM=$(stat -L -c %d:%i /proc/$$/fd/0) exec \"$0\" \"$@\"";
+  struct Case {
+    const char* what;
+    std::vector<std::string> front;
+    const char* format;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"text", {}, "text", alert + "\n配送方式：京东\n" + link + "\n"},
+      {"line", {}, "line", alert + " | 配送方式：京东 | " + link + " | "},
+      {"the journal",
+       {"/bin/sh", "-c", matching},
+       nullptr,
+       alert + " | 配送方式：京东 | " + link + " | "},
+      {"another stream", {"/bin/sh", "-c", other}, nullptr, alert + "\n配送方式：京东\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args = c.front;
+    for (std::string arg :
+         {std::string(VELTRANE_BINARY), std::string("--headless"), std::string("--settings"),
+          settings, std::string("--jd"), std::string("42"), std::string("--tmall"), std::string(""),
+          std::string("--no-sound"), std::string("--no-browser"), std::string("--interval"),
+          std::string("0"), std::string("--run-for"), std::string("1")})
+      args.push_back(arg);
+    if (c.format) {
+      args.push_back("--log-format");
+      args.push_back(c.format);
+    }
+    ChildProcess program(args, Env());
+    ASSERT_TRUE(program.Started());
+    EXPECT_EQ(program.Wait(std::chrono::seconds(30)), 0) << program.Output();
+    EXPECT_TRUE(Has(program.Output(), c.expected)) << program.Output();
+  }
+
+  ChildProcess json({VELTRANE_BINARY, "--headless", "--settings", settings, "--jd", "42", "--tmall",
+                     "", "--no-sound", "--log-format", "json", "--run-for", "30"},
+                    Env());
+  ASSERT_TRUE(json.Started());
+  EXPECT_EQ(json.Wait(std::chrono::seconds(30)), 0) << json.Output();
+  std::istringstream lines(json.Output());
+  int alerts = 0;
+  for (std::string line; std::getline(lines, line);) {
+    const auto object = nlohmann::json::parse(line, nullptr, false);
+    ASSERT_TRUE(object.is_object()) << line;
+    if (object["kind"] != "alert") continue;
+    ++alerts;
+    EXPECT_EQ(object["shop"], "jd");
+    EXPECT_EQ(object["id"], "42");
+    EXPECT_EQ(object["name"], "测试商品");
+    EXPECT_EQ(object["link"], base + "/42.html");
+    EXPECT_EQ(
+        object["text"].get<std::string>().rfind(alert + "\n配送方式：京东\n" + link + "\n", 0), 0u)
+        << line;
+  }
+  EXPECT_GE(alerts, 1) << json.Output();
 }
 
 // Under a service manager (NOTIFY_SOCKET): READY=1 once the run has

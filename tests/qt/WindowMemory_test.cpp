@@ -358,6 +358,39 @@ TEST_F(WindowMemoryTest, AStartBeforeTheKeyringAnsweredKeepsTheStoredKey) {
   EXPECT_EQ(keyring.key, "SCT-stored");
 }
 
+// The program's window comes with its tray icon, which follows the run; the
+// choice to close to the tray is remembered as the size is. Xvfb has no
+// tray: there closing ends the program whatever the choice says.
+TEST_F(WindowMemoryTest, TheTrayFollowsTheRunAndClosingToItIsRemembered) {
+  if (QSystemTrayIcon::isSystemTrayAvailable()) GTEST_SKIP() << "this display has a tray";
+  FakeKeyring keyring;
+  {
+    Lifetime first(keyring);
+    TrayIcon* tray = first.Front().Tray();
+    ASSERT_NE(tray, nullptr);
+    EXPECT_TRUE(tray->Icon().toolTip().contains(QString::fromUtf8("没有在监控")));
+    auto* button = first.Widget<QPushButton>(Control::按钮1);
+    button->click();
+    ASSERT_TRUE(ProcessUntil([&] {
+      tray->Refresh();
+      return tray->Icon().toolTip().contains(QString::fromUtf8("正在监控"));
+    }));
+    button->click();
+    ASSERT_TRUE(ProcessUntil([&] { return button->text() == QString::fromUtf8("开始"); }));
+    first.Front().Window().Window()->SetCloseToTray(true);
+    first.Close();
+  }
+  ControlValues state;
+  std::string error;
+  ASSERT_TRUE(LoadWindowState(statePath.string(), state, error)) << error;
+  EXPECT_EQ(state.closeToTray, true);
+  Lifetime second(keyring);
+  EXPECT_TRUE(second.Front().Window().Window()->CloseToTray());
+  second.Front().Tray()->Refresh();
+  EXPECT_TRUE(second.Front().Tray()->CloseToTrayAction().isChecked());
+  second.Close();
+}
+
 // The window's own values come back with the others: its size and the
 // board's column widths. A size the screen cannot hold (saved on a larger
 // one) is made to fit it.

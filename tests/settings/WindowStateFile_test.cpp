@@ -40,7 +40,8 @@ class WindowStateFile : public ::testing::Test {
             .sendPush = true,
             .windowWidth = 900,
             .windowHeight = 700,
-            .boardColumnWidths = std::vector<int>{40, 110, 96, 240, 60, 70, 64, 64, 48}};
+            .boardColumnWidths = std::vector<int>{40, 110, 96, 240, 60, 70, 64, 64, 48},
+            .closeToTray = true};
   }
 
   testing::TemporaryFolder temporary;
@@ -339,6 +340,7 @@ TEST_F(WindowStateFile, DamagedFilesChangeNothing) {
       {"a column wider than any screen", "board_column_widths = [100000] # MARKER\n"},
       {"a width as a text", "board_column_widths = [\"MARKER\"]\n"},
       {"widths as one number", "board_column_widths = 40 # MARKER\n"},
+      {"closing to the tray as a text", "close_to_tray = \"yes\" # MARKER\n"},
       {"more widths than the board has columns", "board_column_widths = [" +
                                                      [] {
                                                        std::string widths;

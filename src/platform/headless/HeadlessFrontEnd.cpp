@@ -25,26 +25,10 @@
 namespace veltrane {
 namespace {
 
-// A log line on standard output: CR LF becomes LF, and no other control
-// character reaches the terminal (C0, DEL and the C1 range become spaces),
-// whatever a line holds.
-void PrintLine(std::FILE* out, const std::string& systemText) {
-  std::string utf8 = Utf8FromGbk(systemText);
-  std::string line;
-  line.reserve(utf8.size() + 1);
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(utf8[i]);
-    if (byte == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n') continue;
-    if (byte == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) >= 0x80 &&
-        static_cast<unsigned char>(utf8[i + 1]) <= 0x9F) {
-      line.push_back(' ');
-      ++i;
-      continue;
-    }
-    line.push_back((byte < 0x20 && byte != '\n') || byte == 0x7F ? ' ' : utf8[i]);
-  }
-  line.push_back('\n');
-  std::fwrite(line.data(), 1, line.size(), out);
+// One write of formatted entries, flushed at once: a reader of the stream
+// (a terminal, the journal) sees each entry as it happens.
+void Print(std::FILE* out, const std::string& utf8) {
+  std::fwrite(utf8.data(), 1, utf8.size(), out);
   std::fflush(out);
 }
 
@@ -123,7 +107,6 @@ void StopAndQuit(MonitorSession& session, HeadlessWindowSystem& window, RunEnd& 
 int RunHeadlessFrontEnd(const HeadlessRun& run) {
   WindowModel model;
   HeadlessWindowSystem window(model);
-  window.SetCanvasPrinter([out = run.out](const std::string& line) { PrintLine(out, line); });
   const SessionSetup& setup = run.setup;
   ApplyControlValues(model, setup.presets);
   RunEndWatcher watcher(window);
@@ -138,7 +121,11 @@ int RunHeadlessFrontEnd(const HeadlessRun& run) {
                                      session->run.Click();
                                    },
                                .listener = nullptr,
-                               .onRunStart = nullptr});
+                               .onRunStart = nullptr,
+                               .onLogEntry =
+                                   [&run](const LogEntry& entry) {
+                                     Print(run.out, FormatLogEntry(entry, run.logFormat));
+                                   }});
   end.emplace(*session, window);
   watcher.SetEnd(&*end);
   session->run.SetStateObserver([&watcher](RunState state) {
@@ -164,8 +151,8 @@ int RunHeadlessFrontEnd(const HeadlessRun& run) {
   // that the two never interleave.
   auto printBoard = [&] {
     window.PostToWindowThread([&] {
-      for (const std::string& line : BoardTableLines(session->board.Rows()))
-        PrintLine(run.out, line);
+      Print(run.out,
+            FormatBoardTable(BoardTableLines(session->board.Rows()), Now(), run.logFormat));
     });
   };
   std::thread signalWatcher([&] {

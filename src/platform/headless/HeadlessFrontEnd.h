@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "monitor/LogFormat.h"
 #include "monitor/SessionSetup.h"
 
 namespace veltrane {
@@ -14,8 +15,9 @@ struct HeadlessRun {
   SessionSetup setup;
   // End the run after this many seconds; none: run until stopped.
   std::optional<double> runForSeconds;
-  // Where log lines go, as UTF-8 with one line per line break.
+  // Where log entries go, as UTF-8 in `logFormat`.
   std::FILE* out = stdout;
+  LogFormat logFormat = LogFormat::kText;
 };
 
 // Runs the program without a window until the run ends: on SIGINT or SIGTERM

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPainter>
 #include <algorithm>
 #include <array>
@@ -102,14 +103,12 @@ BoardView::BoardView(QWidget* parent) : QTableView(parent) {
   setAccessibleName(QStringLiteral("商品状态"));
   setAccessibleDescription(
       QStringLiteral("每个监控商品一行：商店、编号、状态、价格、库存、"
-                     "上次检查、状态始于、检查次数和商品名；双击打开商品页面"));
+                     "上次检查、状态始于、检查次数和商品名；双击或按回车键打开商品页面"));
 
   poll_.setInterval(kPollMs);
   connect(&poll_, &QTimer::timeout, this, [this] { Refresh(); });
-  connect(this, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
-    const BoardRow* row = rows_.RowAt(sorted_.mapToSource(index).row());
-    if (row != nullptr && open_) open_(row->link);
-  });
+  connect(this, &QTableView::doubleClicked, this,
+          [this](const QModelIndex& index) { Open(index); });
   // A row selected (by the mouse or the keyboard) shows its item's history.
   connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex& current) {
@@ -118,6 +117,23 @@ BoardView::BoardView(QWidget* parent) : QTableView(parent) {
             if (!chart_) chart_ = std::make_unique<PriceChart>(window());
             chart_->ShowItem(*board_, row->shop, row->id, row->name);
           });
+}
+
+void BoardView::Open(const QModelIndex& index) {
+  if (!index.isValid()) return;
+  const BoardRow* row = rows_.RowAt(sorted_.mapToSource(index).row());
+  if (row != nullptr && open_) open_(row->link);
+}
+
+// Enter is the keyboard's double click here. It is taken even without a
+// current row: in the board it never reaches the window's 开始/停止.
+void BoardView::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    Open(currentIndex());
+    event->accept();
+    return;
+  }
+  QTableView::keyPressEvent(event);
 }
 
 void BoardView::SetBoard(const ItemBoard* board, std::function<void(const std::string&)> open) {

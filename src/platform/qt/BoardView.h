@@ -57,9 +57,9 @@ class BoardView final : public QTableView {
   explicit BoardView(QWidget* parent = nullptr);
 
   // The board to show, or nullptr for none; it must outlive this view or be
-  // replaced first. `open` gets the link of a row that was double-clicked
-  // (system text, as the board holds it, possibly empty) and decides
-  // whether it may be opened.
+  // replaced first. `open` gets the link of a row that was double-clicked,
+  // or was the current row when Enter was pressed (system text, as the board holds it, possibly
+  // empty) and decides whether it may be opened.
   void SetBoard(const ItemBoard* board, std::function<void(const std::string&)> open);
 
   // The width of each column, in the model's column order.
@@ -88,8 +88,12 @@ class BoardView final : public QTableView {
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  // Hands the link of the row at `index` (of the sorted model) to open_.
+  void Open(const QModelIndex& index);
+
   BoardModel rows_;
   QSortFilterProxyModel sorted_;
   BoardCellPainter cells_;

@@ -1,11 +1,13 @@
 #include "platform/qt/MainWindow.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <algorithm>
 
+#include "platform/qt/AppIcon.h"
 #include "platform/qt/QtText.h"
 #include "settings/ControlField.h"
 
@@ -19,6 +21,7 @@ MainWindow::MainWindow(WindowModel& model, std::function<WindowEvents*()> events
                        std::function<void()> onClosing)
     : model_(model), events_(std::move(events)), onClosing_(std::move(onClosing)), player_(this) {
   setWindowTitle(QString::fromUtf8(kMainWindowLayout.caption));
+  setWindowIcon(AppIcon());
   // The layout gives the outer size of a framed window; the client area is
   // what is left inside a usual frame, and it holds every control.
   setMinimumSize(kClassicWidth, kClassicHeight);
@@ -79,6 +82,66 @@ MainWindow::MainWindow(WindowModel& model, std::function<WindowEvents*()> events
 
   for (const ControlLayout& layout : kControlLayouts) Refresh(layout.control);
   WireUserEdits();
+  SetUpKeyboardAndAccessibility();
+}
+
+std::vector<QWidget*> MainWindow::TabOrder() {
+  return {&canvas_,    &board_,    &jdItems_, &tmallItems_, &interval_, &threads_, &openBrowser_,
+          &playSound_, &sendPush_, &region_,  &startStop_,  &pushKey_,  &pushHint_};
+}
+
+void MainWindow::SetUpKeyboardAndAccessibility() {
+  // A tab inside an id is no use; Tab moves on, as everywhere else.
+  for (QPlainTextEdit* edit : {&canvas_, &jdItems_, &tmallItems_}) edit->setTabChangesFocus(true);
+  // The log can be read and copied from the keyboard, not only selected
+  // with the mouse.
+  canvas_.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  board_.setTabKeyNavigation(false);
+  const std::vector<QWidget*> order = TabOrder();
+  for (std::size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
+
+  struct Described {
+    QWidget* widget;
+    const char* name;
+    const char* description;
+  };
+  const Described described[] = {
+      {&canvas_, "日志", "监控过程和提醒的记录，最新的一条在最下面"},
+      {&jdHeading_, "京东", "下面是京东商品列表"},
+      {&jdItems_, "京东商品", "要监控的京东商品编号或商品链接，每行一个"},
+      {&tmallHeading_, "天猫", "下面是天猫商品列表"},
+      {&tmallItems_, "天猫商品", "要监控的天猫商品编号或商品链接，每行一个"},
+      {&intervalCaption_, "间隔", "每次检查后暂停的时间"},
+      {&interval_, "间隔毫秒数", "每个线程每次检查后暂停多少毫秒"},
+      {&intervalUnit_, "毫秒", "间隔的单位"},
+      {&threadsCaption_, "线程", "同时检查的线程数"},
+      {&threads_, "线程数", "同时检查商品的线程数"},
+      {&openBrowser_, "浏览器打开", "有货时在浏览器中打开商品页面，并结束监控"},
+      {&playSound_, "音乐", "有货时播放提示音"},
+      {&sendPush_, "微信推送", "有货时通过微信推送消息，需要填写 SCKEY"},
+      {&region_, "配送地区", "按这个省份的配送查询库存"},
+      {&startStop_, "开始", "开始或停止监控；在列表以外的地方按回车键也可以"},
+      {&pushKeyCaption_, "推送密钥", "下一个输入框填写推送服务的 SCKEY"},
+      {&pushKey_, "推送密钥 SCKEY", "推送服务的密钥，输入后隐藏显示"},
+      {&pushHint_, "微信推送注册", "打开推送服务的注册页面，按回车键或空格键也可以"},
+  };
+  for (const Described& d : described) {
+    d.widget->setAccessibleName(QString::fromUtf8(d.name));
+    d.widget->setAccessibleDescription(QString::fromUtf8(d.description));
+  }
+  intervalCaption_.setBuddy(&interval_);
+  threadsCaption_.setBuddy(&threads_);
+  pushKeyCaption_.setBuddy(&pushKey_);
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    startStop_.click();
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 int MainWindow::BoardHeight(int extraHeight) {
@@ -133,10 +196,12 @@ void MainWindow::ReadWindowValues(ControlValues& values) const {
   for (int& width : widths)
     width = std::clamp(width, kColumnWidthBounds.low, kColumnWidthBounds.high);
   values.boardColumnWidths = std::move(widths);
+  values.closeToTray = closeToTray_;
 }
 
 void MainWindow::ApplyWindowValues(const ControlValues& values) {
   if (values.boardColumnWidths) board_.SetColumnWidths(*values.boardColumnWidths);
+  if (values.closeToTray) closeToTray_ = *values.closeToTray;
   if (!values.windowWidth && !values.windowHeight) return;
   // A size saved on a larger screen fits this one.
   QSize room(kWindowWidthBounds.high, kWindowHeightBounds.high);
@@ -242,6 +307,8 @@ void MainWindow::Refresh(Control control) {
     }
     case Control::按钮1:
       startStop_.setText(text);
+      // Its name is what it does now: 开始 or 停止.
+      startStop_.setAccessibleName(text);
       return;
     default:
       if (auto* label = qobject_cast<QLabel*>(WidgetOf(control))) label->setText(text);
@@ -255,7 +322,18 @@ void MainWindow::AppendLog(const std::string& systemText) {
   bar->setValue(bar->maximum());
 }
 
+void MainWindow::Quit() {
+  quitting_ = true;
+  close();
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
+  // The run goes on behind the tray icon; only Quit ends it then.
+  if (!quitting_ && closeToTray_ && closingToTray_ && closingToTray_()) {
+    event->ignore();
+    hide();
+    return;
+  }
   event->accept();
   if (onClosing_) onClosing_();
   if (WindowEvents* events = events_()) events->OnWindowDestroyed();

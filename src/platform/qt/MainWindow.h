@@ -60,6 +60,11 @@ class MainWindow : public QWidget {
 
   [[nodiscard]] QWidget* WidgetOf(Control control);
 
+  // The widgets Tab visits, in that order: as they appear on the window, top
+  // to bottom and left to right (the log, the board, the lists, then the
+  // rows of controls below).
+  [[nodiscard]] std::vector<QWidget*> TabOrder();
+
   // The item board to show, and what a double click on a row hands its link
   // to (see BoardView::SetBoard); nullptr: none.
   void SetBoard(const ItemBoard* board, std::function<void(const std::string&)> open) {
@@ -67,9 +72,25 @@ class MainWindow : public QWidget {
   }
   [[nodiscard]] BoardView& Board() { return board_; }
 
+  // Clicks 开始/停止, as a click of the mouse or Enter does.
+  void ClickStartStop() { startStop_.click(); }
+
+  // Whether closing the window hides it in the tray instead of ending the
+  // program (off until chosen). It hides only when `closingToTray` (set by
+  // the tray; nullptr: no tray) answers true at the close, so a window is
+  // never hidden where no tray icon can bring it back.
+  void SetCloseToTray(bool on) { closeToTray_ = on; }
+  [[nodiscard]] bool CloseToTray() const { return closeToTray_; }
+  void SetClosingToTray(std::function<bool()> closingToTray) {
+    closingToTray_ = std::move(closingToTray);
+  }
+  // Closes the window and so ends the program, whatever closing to the
+  // tray says (the tray menu's 退出).
+  void Quit();
+
   // The window's own remembered values: its size (the size it returns to
-  // when it is maximised) and the board's column widths, each kept within
-  // the state file's bounds.
+  // when it is maximised), the board's column widths, each kept within the
+  // state file's bounds, and closing to the tray.
   void ReadWindowValues(ControlValues& values) const;
   // Applies the values given: the size is kept within the classic size and
   // the screen's room, each width within what the board's heading allows.
@@ -78,16 +99,26 @@ class MainWindow : public QWidget {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  // Enter or Return that no control took (every one but the lists, the
+  // board and the hint leaves it) clicks 开始/停止, as a dialog's default
+  // button would.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void Place(QWidget& widget, Control control);
   // Puts every control where the client area's size says (see above).
   void Arrange();
   void WireUserEdits();
+  // Tab order, the lists' Tab, and a name and description for assistive
+  // technology on every control (the board names itself).
+  void SetUpKeyboardAndAccessibility();
 
   WindowModel& model_;
   std::function<WindowEvents*()> events_;
   std::function<void()> onClosing_;
+  std::function<bool()> closingToTray_;
+  bool closeToTray_ = false;
+  bool quitting_ = false;
   // Members by value: each is a child of this window and leaves the window's
   // child list in its own destructor, before the window's.
   QPlainTextEdit canvas_;

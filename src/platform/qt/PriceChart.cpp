@@ -38,6 +38,9 @@ double Yuan(std::int64_t fen) { return static_cast<double>(fen) / 100; }
 
 PriceChart::PriceChart(QWidget* parent) : QWidget(parent, Qt::Tool) {
   setObjectName(QStringLiteral("价格走势"));
+  // Selecting rows with the keyboard goes on in the board: the chart never
+  // takes the focus from it.
+  setAttribute(Qt::WA_ShowWithoutActivating);
   resize(560, 320);
   for (const Period& period : kPeriods) period_.addItem(QString::fromUtf8(period.label));
   period_.setCurrentIndex(1);

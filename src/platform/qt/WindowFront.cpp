@@ -3,6 +3,16 @@
 #include "monitor/ControlValuesOnModel.h"
 
 namespace veltrane {
+namespace {
+
+TrayStatus StatusOf(const MonitorSession& session) {
+  const RunState state = session.run.State();
+  return TrayStatus{.running = state == RunState::kRunning,
+                    .changing = state == RunState::kStarting || state == RunState::kStopping,
+                    .tally = session.board.Count()};
+}
+
+}  // namespace
 
 WindowFront::WindowFront(const SessionSetup& setup, std::optional<std::string> statePath,
                          SecretStore& secrets)
@@ -18,8 +28,10 @@ WindowFront::WindowFront(const SessionSetup& setup, std::optional<std::string> s
                                         if (onCreated_) onCreated_(*session_);
                                       },
                                   .listener = nullptr,
-                                  .onRunStart = nullptr});
+                                  .onRunStart = nullptr,
+                                  .onLogEntry = nullptr});
     window_.SetBoard(&session_->board);
+    window_.SetOnMade([this](MainWindow& window) { MakeTray(window); });
     return;
   }
   memory_.Restore(setup.presets);
@@ -30,14 +42,25 @@ WindowFront::WindowFront(const SessionSetup& setup, std::optional<std::string> s
                                       if (onCreated_) onCreated_(*session_);
                                     },
                                 .listener = nullptr,
-                                .onRunStart = [this] { memory_.Save(); }});
+                                .onRunStart = [this] { memory_.Save(); },
+                                .onLogEntry = nullptr});
   window_.SetBoard(&session_->board);
-  window_.SetOnMade([this](MainWindow& window) { memory_.OnWindowMade(window); });
+  window_.SetOnMade([this](MainWindow& window) {
+    memory_.OnWindowMade(window);
+    MakeTray(window);
+  });
   window_.SetOnClosing([this] { memory_.SaveBeforeClose(); });
 }
 
 // The session, and its board with it, goes before the window: the window
 // lets go of the board first.
-WindowFront::~WindowFront() { window_.SetBoard(nullptr); }
+WindowFront::~WindowFront() {
+  tray_.reset();
+  window_.SetBoard(nullptr);
+}
+
+void WindowFront::MakeTray(MainWindow& window) {
+  tray_ = std::make_unique<TrayIcon>(window, [this] { return StatusOf(*session_); });
+}
 
 }  // namespace veltrane

@@ -105,6 +105,7 @@ void WindowMemory::SaveValues() {
   values.windowWidth = saved_.windowWidth;
   values.windowHeight = saved_.windowHeight;
   values.boardColumnWidths = saved_.boardColumnWidths;
+  values.closeToTray = saved_.closeToTray;
   if (const MainWindow* window = window_.Window()) window->ReadWindowValues(values);
   std::string error;
   if (SaveWindowState(values, *statePath_, error) || saveFailureLogged_) return;
