@@ -297,7 +297,8 @@ TEST_F(ProgramRun, ARunKeepsItsHistoryForTheHistoryCommand) {
   ASSERT_TRUE(history.Started());
   EXPECT_EQ(history.Wait(std::chrono::seconds(30)), 0) << history.Output();
   EXPECT_TRUE(Has(history.Output(), "time,shop,item,state,price,stock,name")) << history.Output();
-  EXPECT_TRUE(Has(history.Output(), ",jd,45,not-buyable,5999.00,无货，此商品暂时售完,历史记录的商品"))
+  EXPECT_TRUE(
+      Has(history.Output(), ",jd,45,not-buyable,5999.00,无货，此商品暂时售完,历史记录的商品"))
       << history.Output();
 }
 

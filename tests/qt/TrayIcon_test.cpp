@@ -123,7 +123,8 @@ TEST_F(Tray, ClosingHidesTheWindowInTheTrayOnlyWhenChosenAndThereIsATray) {
 // At login the program may start before the panel that holds the tray.
 TEST_F(Tray, ATrayThatAppearsLaterGetsTheIcon) {
   desktopHasTray = false;
-  TrayIcon tray(window, [this] { return status; }, [this] { return desktopHasTray; });
+  TrayIcon tray(
+      window, [this] { return status; }, [this] { return desktopHasTray; });
   EXPECT_FALSE(tray.Icon().isVisible());
   desktopHasTray = true;
   tray.Refresh();

@@ -24,12 +24,11 @@ struct TrayStatus {
 // The program's icon in the desktop's tray, where the desktop has one: its
 // tooltip and picture tell whether a run is going and how many items are in
 // stock (read from `status` every kPollMs, as the board's view reads the
-// board; a tray that appears later gets the icon then); a click shows or hides the window; its menu shows or hides the
-// window, starts or stops the run (as 开始/停止 does), sets whether closing
-// the window hides it here ("关闭窗口时最小化到托盘", the window's own
-// value, off unless chosen), and quits. Closing to the tray is offered only
-// while `available` says the desktop shows a tray: a window hidden with no
-// icon to bring it back would be lost. The window must outlive this object.
+// board; a tray that appears later gets the icon then); a click shows or hides the window; its menu
+// shows or hides the window, starts or stops the run (as 开始/停止 does), sets whether closing the
+// window hides it here ("关闭窗口时最小化到托盘", the window's own value, off unless chosen), and
+// quits. Closing to the tray is offered only while `available` says the desktop shows a tray: a
+// window hidden with no icon to bring it back would be lost. The window must outlive this object.
 // Window's thread only.
 class TrayIcon {
  public:
