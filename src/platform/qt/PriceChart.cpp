@@ -146,13 +146,19 @@ void PriceChart::Redraw() {
     while (end < points.size() && points[end].inStock) ++end;
     const double from = static_cast<double>(points[i].timeMs);
     const double to = static_cast<double>(end < points.size() ? points[end].timeMs : now);
+    // An area series does not own its edges: they are its children, gone
+    // with it.
+    auto area = std::make_unique<QAreaSeries>();
     auto upper = std::make_unique<QLineSeries>();
     auto lower = std::make_unique<QLineSeries>();
     upper->append(from, shadeTop);
     upper->append(to, shadeTop);
     lower->append(from, shadeBottom);
     lower->append(to, shadeBottom);
-    auto area = std::make_unique<QAreaSeries>(upper.release(), lower.release());
+    upper->setParent(area.get());
+    lower->setParent(area.get());
+    area->setUpperSeries(upper.release());
+    area->setLowerSeries(lower.release());
     area->setName(QStringLiteral("有货"));
     area->setColor(QColor(0x2e, 0x9d, 0x4a, 0x50));
     area->setBorderColor(QColor(0x2e, 0x9d, 0x4a, 0x50));
