@@ -6,6 +6,7 @@
 #include <ctime>
 #include <vector>
 
+#include "monitor/ItemBoard.h"
 #include "settings/ItemIds.h"
 #include "text/DisplayWidth.h"
 #include "text/Encoding.h"
@@ -32,22 +33,14 @@ bool IsPlainNumber(std::string_view text) {
   return digits(whole) && digits(fraction);
 }
 
-// The board's words for a state the history names; a name this program
-// does not know (a newer one's) as it stands.
+// The board's words for a state the history names (a sale without its
+// time, which the history does not keep); a name this program does not
+// know (a newer one's) as it stands.
 std::string StateText(const std::string& name) {
-  static constexpr std::array<std::pair<const char*, const char*>, 8> kLabels = {{
-      {"not-checked", "○ 未检查"},
-      {"in-stock", "✔ 有货"},
-      {"not-buyable", "✘ 无货"},
-      {"off-shelf", "⊘ 已下架"},
-      {"sale-soon", "◷ 即将开售"},
-      {"item-failing", "⚠ 商品出错"},
-      {"service-failing", "⚡ 服务出错"},
-      {"held", "⏸ 暂停请求"},
-  }};
-  for (const auto& [known, label] : kLabels)
-    if (name == known) return SysText(label);
-  return GbkFromUtf8(name);
+  const std::optional<ItemState> state = ItemStateFromName(name);
+  if (!state) return GbkFromUtf8(name);
+  if (*state == ItemState::kSaleSoon) return SysText("◷ 即将开售");
+  return StateLabel(*state);
 }
 
 std::string LocalTime(std::int64_t timeMs) {

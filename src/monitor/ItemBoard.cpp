@@ -83,6 +83,12 @@ const char* ItemStateName(ItemState state) {
   return "service-failing";
 }
 
+std::optional<ItemState> ItemStateFromName(std::string_view name) {
+  for (int state = 0; state <= static_cast<int>(ItemState::kHeld); ++state)
+    if (name == ItemStateName(static_cast<ItemState>(state))) return static_cast<ItemState>(state);
+  return std::nullopt;
+}
+
 void ItemBoard::Watch(const std::vector<std::string>& jdIds,
                       const std::vector<std::string>& tmallIds,
                       const std::vector<std::string>& jdLinks,

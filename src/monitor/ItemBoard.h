@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "monitor/CheckResult.h"
@@ -36,6 +37,9 @@ enum class ItemState {
 // "in-stock", "not-buyable", "off-shelf", "sale-soon", "item-failing",
 // "service-failing".
 [[nodiscard]] const char* ItemStateName(ItemState state);
+// The state a name stands for; nullopt for a name this program does not
+// know (a newer one's).
+[[nodiscard]] std::optional<ItemState> ItemStateFromName(std::string_view name);
 
 // One watched item and what was last seen of it. Texts are system text.
 struct BoardRow {

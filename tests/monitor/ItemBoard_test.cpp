@@ -143,6 +143,20 @@ TEST(ItemBoard, RowsFollowTheListsAndTheVersionEveryChange) {
   EXPECT_EQ(board.Rows()[0].state, ItemState::kNotChecked) << "a new run starts afresh";
 }
 
+// The history keeps states by name: each name leads back to its state, and
+// a name of a newer program leads nowhere.
+TEST(ItemBoard, EveryStateNameLeadsBackToItsState) {
+  for (const ItemState state :
+       {ItemState::kNotChecked, ItemState::kInStock, ItemState::kNotBuyable, ItemState::kOffShelf,
+        ItemState::kSaleSoon, ItemState::kItemFailing, ItemState::kServiceFailing,
+        ItemState::kHeld}) {
+    SCOPED_TRACE(ItemStateName(state));
+    EXPECT_EQ(ItemStateFromName(ItemStateName(state)), state);
+  }
+  EXPECT_EQ(ItemStateFromName("teleported"), std::nullopt);
+  EXPECT_EQ(ItemStateFromName(""), std::nullopt);
+}
+
 TEST(ItemBoard, LabelsAndTheSummaryLine) {
   const std::int64_t sale =
       std::chrono::duration_cast<std::chrono::milliseconds>(At(0).time_since_epoch()).count();
