@@ -123,8 +123,8 @@ void MonitorThread(MonitorSession& session) {
                       LinksOf(session.settings, Shop::kTmall, session.tmallItems));
   std::atomic<std::int32_t> nextItem{1};
   // A stop that came before the pool was started above found nothing to
-  // stop and has shown "开始" already: nothing may be handed out after it,
-  // and the pool this thread started comes down again. (Read after Start:
+  // stop and waits for this thread: nothing may be handed out after it, and
+  // the pool this thread started comes down again. (Read after Start:
   // a stop that reads the pool's state after this thread set it waits for
   // the pool itself.)
   if (!session.run.IsHandingOut()) {

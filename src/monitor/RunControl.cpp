@@ -180,6 +180,16 @@ void RunControl::FinishStop() {
   // they have.
   while (!session_.taskPool.Stop(TaskPool::StopMode::kDropQueued, 0, true))
     (void)Delay(kRetrySpacingMs, 0, &session_.window);
+  // "开始" means the run is over: its monitor thread, which may be between
+  // a hand-out and the pass's closing line, must have ended, or that line
+  // would reach the log after the button says the run has stopped. The
+  // monitor never waits on the window's thread, so this ends within a
+  // hand-out; a monitor still starting the pool brings it down itself.
+  while (!monitorThreadDone_) {
+    if (session_.taskPool.GetState() == TaskPool::kRunning)
+      (void)session_.taskPool.Stop(TaskPool::StopMode::kDropQueued, 0, true);
+    (void)Delay(kRetrySpacingMs, 0, &session_.window);
+  }
   Enter(RunState::kStopped);
 }
 

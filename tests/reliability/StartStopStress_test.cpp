@@ -161,8 +161,9 @@ TEST_F(StartStopStress, EveryCycleEndsAtStartWithEveryWorkerGone) {
     // Once the caption reads "开始" no probe may run any more: the pool is
     // down (or brought down by the monitor before it hands anything out)
     // and the shop hears nothing more from this run.
+    // Nor may the monitor log a pass after it: its thread is gone too.
     const std::uint64_t requestsAtStop = shop.RequestCount();
-    WaitFor(cycle, "monitor thread end", [&] { return g.run.MonitorThreadDone(); });
+    ASSERT_TRUE(g.run.MonitorThreadDone()) << "cycle " << cycle << ": monitor still running";
     WaitFor(cycle, "pool with no thread", [&] {
       return g.taskPool.ThreadCount() == 0 && g.taskPool.GetState() == TaskPool::kStopped;
     });
@@ -178,9 +179,9 @@ TEST_F(StartStopStress, EveryCycleEndsAtStartWithEveryWorkerGone) {
 }
 
 // A stop that comes straight after the start, before the monitor thread has
-// started the pool, finds nothing to stop and shows "开始" at once. The
-// monitor thread must then hand nothing out, and must not leave the pool it
-// starts running: no probe may run once the caption reads "开始".
+// started the pool, finds nothing to stop. The monitor thread must then hand
+// nothing out and bring down the pool it starts; "开始" shows once it has,
+// and no probe may run after.
 class StopRightAfterStart : public testing::MonitorFixture {};
 
 TEST_F(StopRightAfterStart, HandsNothingOutAndLeavesNoWorker) {
@@ -203,10 +204,7 @@ TEST_F(StopRightAfterStart, HandsNothingOutAndLeavesNoWorker) {
     ASSERT_TRUE(WaitForCaption("开始"));
     if (atStop != TaskPool::kStopped) continue;  // an ordinary stop, not the case looked for
     ++stopsBeforeThePool;
-    const auto until = Clock::now() + kCycleLimit;
-    while (!g.run.MonitorThreadDone() && Clock::now() < until)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_TRUE(g.run.MonitorThreadDone());
+    ASSERT_TRUE(g.run.MonitorThreadDone()) << "开始 while the monitor was still starting";
     EXPECT_EQ(g.taskPool.GetState(), TaskPool::kStopped);
     EXPECT_EQ(g.taskPool.ThreadCount(), 0);
     EXPECT_TRUE(testing::Recorder().Started().empty()) << "a task ran after the stop";
