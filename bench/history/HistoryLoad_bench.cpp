@@ -11,18 +11,25 @@
 // in-process shop included), rows (kept in the file), file_kib (the file
 // and its write-ahead log), longest_observe_us (the longest time a check
 // spent handing its row to the store: the goal is that a check never waits
-// on the disk). Compare cpu_us_per_check of history:1 against history:0
-// (goal: under 5 % more).
+// on the disk), history_us_per_check (the writer thread's CPU and the
+// time checks spent in Observe, per check) and history_pct (that share on
+// top of the rest of a check: goal under 5 %). The whole-process figures of
+// history:0 and history:1 differ from round to round by more than the
+// history costs; history_pct is measured inside one round.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -38,6 +45,32 @@ constexpr int kItemsPerShop = 500;
 constexpr int kFirstJd = 100001;
 constexpr int kFirstTmall = 500001;
 constexpr auto kFlipEvery = std::chrono::milliseconds(100);
+
+// CPU seconds of this process's threads named `name` (from /proc; the
+// history's writer names its thread), or -1 where none is.
+double ThreadCpuSeconds(const std::string& name) {
+  double seconds = -1;
+  const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
+  std::error_code ignored;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ignored)) {
+    std::ifstream comm(task.path() / "comm");
+    std::string found;
+    if (!std::getline(comm, found) || found != name) continue;
+    std::ifstream statFile(task.path() / "stat");
+    std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
+    // Fields after the name in parentheses: utime and stime are the 12th
+    // and 13th of them.
+    std::istringstream rest(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    double utime = 0, stime = 0;
+    for (int i = 1; i <= 13 && rest >> field; ++i) {
+      if (i == 12) utime = std::strtod(field.c_str(), nullptr);
+      if (i == 13) stime = std::strtod(field.c_str(), nullptr);
+    }
+    seconds = std::max(seconds, 0.0) + (utime + stime) / tick;
+  }
+  return seconds;
+}
 
 double ProcessCpuSeconds() {
   rusage usage{};
@@ -87,6 +120,8 @@ void BM_HistoryLoad(benchmark::State& state) {
   std::filesystem::remove(path);
   double checksPerSecond = 0, cpuPerCheck = 0, rows = 0, fileKib = 0;
   std::atomic<std::int64_t> longestObserveNs{0};
+  std::atomic<std::int64_t> observeNs{0};
+  double historyCpuPerCheck = 0;
   for (auto _ : state) {
     std::string error;
     std::unique_ptr<HistoryStore> store;
@@ -107,6 +142,7 @@ void BM_HistoryLoad(benchmark::State& state) {
       const std::int64_t took = std::chrono::duration_cast<std::chrono::nanoseconds>(
                                     std::chrono::steady_clock::now() - begin)
                                     .count();
+      observeNs += took;
       std::int64_t longest = longestObserveNs.load();
       while (took > longest && !longestObserveNs.compare_exchange_weak(longest, took)) {
       }
@@ -132,16 +168,30 @@ void BM_HistoryLoad(benchmark::State& state) {
     harness.StartRun();
     const auto begin = std::chrono::steady_clock::now();
     const double cpuBegin = ProcessCpuSeconds();
+    const double writerBegin = ThreadCpuSeconds(HistoryStore::kWriterThreadName);
+    const std::int64_t observeBegin = observeNs.load();
+    if (withHistory && writerBegin < 0) {
+      harness.StopRun();
+      flipping = false;
+      flipper.join();
+      state.SkipWithError("the history's writer thread was not found by its name");
+      return;
+    }
     std::this_thread::sleep_for(Measured());
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     const double cpu = ProcessCpuSeconds() - cpuBegin;
+    const double writer = ThreadCpuSeconds(HistoryStore::kWriterThreadName) - writerBegin;
+    const auto observed = static_cast<double>(observeNs.load() - observeBegin) / 1e9;
     const auto counted = static_cast<double>(checks.load());
     harness.StopRun();
     flipping = false;
     flipper.join();
     checksPerSecond = counted / seconds;
     cpuPerCheck = counted > 0 ? cpu * 1e6 / counted : 0;
+    // Time in Observe is wall time on the checking thread: an upper bound
+    // of its CPU.
+    historyCpuPerCheck = counted > 0 ? (writer + observed) * 1e6 / counted : 0;
     if (store) {
       store->Flush();
       rows = static_cast<double>(store->Rows(std::nullopt, "", 0).size());
@@ -155,6 +205,10 @@ void BM_HistoryLoad(benchmark::State& state) {
   std::filesystem::remove_all(folder);
   state.counters["checks_per_s"] = checksPerSecond;
   state.counters["cpu_us_per_check"] = cpuPerCheck;
+  state.counters["history_us_per_check"] = historyCpuPerCheck;
+  state.counters["history_pct"] =
+      cpuPerCheck > historyCpuPerCheck ? 100 * historyCpuPerCheck / (cpuPerCheck - historyCpuPerCheck)
+                                       : 0;
   state.counters["rows"] = rows;
   state.counters["file_kib"] = fileKib;
   state.counters["longest_observe_us"] = static_cast<double>(longestObserveNs.load()) / 1000;

@@ -1,6 +1,7 @@
 #include "history/HistoryStore.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -94,7 +95,12 @@ std::unique_ptr<HistoryStore> HistoryStore::Open(const std::string& path, int ke
 
 HistoryStore::HistoryStore(std::string uri, sqlite3* writer, ErrorSink onError)
     : uri_(std::move(uri)), writer_(writer), onError_(std::move(onError)) {
-  writerThread_ = std::thread([this] { WriterLoop(); });
+  writerThread_ = std::thread([this] {
+    // Named, so that `top -H` shows what the history costs (and the
+    // benchmark can measure it apart from the checks).
+    (void)pthread_setname_np(pthread_self(), kWriterThreadName);
+    WriterLoop();
+  });
 }
 
 HistoryStore::~HistoryStore() {

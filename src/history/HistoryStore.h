@@ -42,6 +42,8 @@ class HistoryStore {
   using ErrorSink = std::function<void(const std::string& utf8Reason)>;
   static constexpr int kSchemaVersion = 1;
   static constexpr int kBusyTimeoutMs = 5000;
+  // The writer thread's name (at most 15 characters, as Linux keeps them).
+  static constexpr const char* kWriterThreadName = "vt-history";
   // Rows waiting for the writer; past this the oldest go, counted in the
   // reason the sink is told. A writer that far behind is a disk in trouble.
   static constexpr std::size_t kMostQueued = 100'000;
