@@ -112,22 +112,20 @@ void PushOutbox::Serve(Destination& destination) {
     const auto started = Deadline::Clock::now();
     const std::string reason = Send(destination, pending);
     next = started + destination.spacing;
+    // A push the end abandoned is named in the end's one line, not here.
+    const bool abandoned = !reason.empty() && cancel_.IsCancelled();
+    // Logged before the push stops counting as in flight, so that whoever
+    // waits for the outbox to be idle finds the failure in the log.
+    if (!reason.empty() && !abandoned) Log(PushFailureLine(destination.name, reason));
     lock.lock();
     destination.sending = false;
     if (destination.queue.empty()) destination.behind = false;
-    // A push the end abandoned is named in the end's one line, not here.
-    const bool abandoned = !reason.empty() && cancel_.IsCancelled();
     if (abandoned) {
       ++destination.abandoned;
     } else if (reason.empty()) {
       ++delivered_;
     }
     changed_.notify_all();
-    if (!reason.empty() && !abandoned) {
-      lock.unlock();
-      Log(PushFailureLine(destination.name, reason));
-      lock.lock();
-    }
   }
 }
 

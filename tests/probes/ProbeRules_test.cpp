@@ -302,7 +302,8 @@ TEST_F(ProbeRules, AFailedPushIsNamedWithoutTheKey) {
     for (int i = 0; i < 500 && shop.PushPosts().empty(); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_EQ(shop.PushPosts().size(), 1u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the answer is read
+    // Idle once the answer is read and any failure logged.
+    ASSERT_TRUE(Session().outbox.WaitIdle(Deadline::AfterMs(10'000)));
     ClickToStop();
     auto messages = LogMessages();
     std::vector<std::string> pushLines;

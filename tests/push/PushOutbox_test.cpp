@@ -148,6 +148,29 @@ TEST_F(PushOutboxTest, AChannelFarBehindDropsItsOldestWithOneLine) {
   EXPECT_EQ(outbox->Delivered(), 4u);
 }
 
+// Idle means done, failure lines included: a run that waits for the
+// outbox before it ends (or reads the log) must find every failure named,
+// however long the log takes to write one.
+TEST_F(PushOutboxTest, AFailureIsInTheLogBeforeTheOutboxIsIdle) {
+  ShopFault refused;
+  refused.kind = ShopFaultKind::kHttpError;
+  refused.status = 500;
+  shop.SetFault({"/hook/refused", ""}, refused);
+  PushOutbox outbox(OutboxSetup{.serviceHost = shop.BaseUrl(),
+                                .channels = {Channel(Kind::kWebhook, At("/hook/refused"))},
+                                .transport = &transport,
+                                .maxAnswerBytes = 64 << 10,
+                                .log = [lines = lines](const std::string& line) {
+                                  std::this_thread::sleep_for(200ms);  // a slow log
+                                  std::lock_guard lock(lines->mutex);
+                                  lines->text.push_back(Utf8FromGbk(line));
+                                }});
+  outbox.Post(Message("失败的推送"), {});
+  ASSERT_TRUE(outbox.WaitIdle(Deadline::AfterMs(30'000)));
+  EXPECT_EQ(Lines(), std::vector<std::string>{"Webhook推送失败（HTTP 500）"});
+  outbox.Finish(Deadline::AfterMs(0));
+}
+
 TEST(PushSpacing, FollowsEachServicesDocumentedLimit) {
   struct Case {
     const char* name;
