@@ -199,7 +199,10 @@ TEST_F(OverlappingChecks, ResultsCountInTheOrderTheChecksBegan) {
     const std::size_t before = CountLog("天猫：");
     Watch("", item.c_str());
     ASSERT_TRUE(WaitForRequests("/item.htm", c.schedule.size() + 4));
-    std::this_thread::sleep_for(milliseconds(700));  // the delayed answer is in
+    // The alerts due, however slow the machine; then long enough for the
+    // delayed answer to come in and show any alert too many.
+    EXPECT_TRUE(WaitForLog("天猫：", before + c.alerts));
+    std::this_thread::sleep_for(milliseconds(700));
     ClickToStop();
     EXPECT_EQ(CountLog("天猫：") - before, c.alerts);
   }
