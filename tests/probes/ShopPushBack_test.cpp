@@ -31,6 +31,18 @@ class ShopPushBack : public testing::ShopRunFixture {
       if (row.shop == shop && row.id == id) return row;
     return std::nullopt;
   }
+  // The item's row once it is held (the board hears of a hold when a check
+  // meets it), or its last state after a bounded wait.
+  std::optional<BoardRow> HeldRow(Shop shop, const std::string& id) {
+    std::optional<BoardRow> row;
+    const auto until = Clock::now() + std::chrono::seconds(10);
+    do {
+      row = Row(shop, id);
+      if (row && row->state == ItemState::kHeld) break;
+      std::this_thread::sleep_for(milliseconds(10));
+    } while (Clock::now() < until);
+    return row;
+  }
   bool NoLineContains(const std::string& part) {
     for (const std::string& line : LogMessages())
       if (line.find(part) != std::string::npos) return false;
@@ -47,7 +59,7 @@ TEST_F(ShopPushBack, RetryAfterHoldsOneShopWhileTheOtherGoesOn) {
   std::this_thread::sleep_for(milliseconds(200));
   const std::size_t tmallAsked = shop.RequestsTo("/item.htm").size();
   const std::size_t jdAsked = shop.RequestsTo("/stock").size();
-  const std::optional<BoardRow> held = Row(Shop::kTmall, "42");
+  const std::optional<BoardRow> held = HeldRow(Shop::kTmall, "42");
   ASSERT_TRUE(held);
   EXPECT_EQ(held->state, ItemState::kHeld);
   EXPECT_EQ(Utf8FromGbk(StateLabel(held->state)), "⏸ 暂停请求");
@@ -187,8 +199,7 @@ TEST_F(ShopProxies, WithEveryProxySetAsideTheShopWaitsAsInAHold) {
   ASSERT_TRUE(started);
   Watch("49", "");
   ASSERT_TRUE(WaitForLog("代理 http://127.0.0.1:"));
-  std::this_thread::sleep_for(milliseconds(300));
-  const std::optional<BoardRow> row = Row(Shop::kJd, "49");
+  const std::optional<BoardRow> row = HeldRow(Shop::kJd, "49");
   ASSERT_TRUE(row);
   EXPECT_EQ(row->state, ItemState::kHeld);
   EXPECT_EQ(Utf8FromGbk(row->reason), "代理都已停用");
