@@ -207,8 +207,9 @@ void BM_HistoryLoad(benchmark::State& state) {
   state.counters["cpu_us_per_check"] = cpuPerCheck;
   state.counters["history_us_per_check"] = historyCpuPerCheck;
   state.counters["history_pct"] =
-      cpuPerCheck > historyCpuPerCheck ? 100 * historyCpuPerCheck / (cpuPerCheck - historyCpuPerCheck)
-                                       : 0;
+      cpuPerCheck > historyCpuPerCheck
+          ? 100 * historyCpuPerCheck / (cpuPerCheck - historyCpuPerCheck)
+          : 0;
   state.counters["rows"] = rows;
   state.counters["file_kib"] = fileKib;
   state.counters["longest_observe_us"] = static_cast<double>(longestObserveNs.load()) / 1000;

@@ -23,18 +23,25 @@ constexpr std::int64_t kDayMs = 24LL * 3'600'000;
 struct Period {
   const char* label;
   std::int64_t spanMs;  // 0: all the history kept
-  const char* timeFormat;
 };
 constexpr std::array<Period, 4> kPeriods = {{
-    {"最近一天", kDayMs, "HH:mm"},
-    {"最近一周", 7 * kDayMs, "MM-dd HH:mm"},
-    {"最近一个月", 30 * kDayMs, "MM-dd"},
-    {"全部", 0, "yyyy-MM-dd"},
+    {"最近一天", kDayMs},
+    {"最近一周", 7 * kDayMs},
+    {"最近一个月", 30 * kDayMs},
+    {"全部", 0},
 }};
 
 double Yuan(std::int64_t fen) { return static_cast<double>(fen) / 100; }
 
 }  // namespace
+
+const char* TimeAxisFormat(std::int64_t spanMs) {
+  if (spanMs <= 3'600'000) return "HH:mm:ss";
+  if (spanMs <= kDayMs) return "HH:mm";
+  if (spanMs <= 7 * kDayMs) return "MM-dd HH:mm";
+  if (spanMs <= 366 * kDayMs) return "MM-dd";
+  return "yyyy-MM-dd";
+}
 
 PriceChart::PriceChart(QWidget* parent) : QWidget(parent, Qt::Tool) {
   setObjectName(QStringLiteral("价格走势"));
@@ -118,9 +125,10 @@ void PriceChart::Redraw() {
   const double top = anyPrice ? std::max(Yuan(high) * 1.05, bottom + 1) : 1;
   const qint64 left = points.empty() ? since : points.front().timeMs;
 
+  const qint64 shownFrom = std::min<qint64>(left, now - 60'000);
   auto timeAxis = std::make_unique<QDateTimeAxis>();
-  timeAxis->setFormat(QString::fromUtf8(period.timeFormat));
-  timeAxis->setRange(QDateTime::fromMSecsSinceEpoch(std::min<qint64>(left, now - 60'000)),
+  timeAxis->setFormat(QString::fromUtf8(TimeAxisFormat(now - shownFrom)));
+  timeAxis->setRange(QDateTime::fromMSecsSinceEpoch(shownFrom),
                      QDateTime::fromMSecsSinceEpoch(now));
   auto priceAxis = std::make_unique<QValueAxis>();
   priceAxis->setRange(bottom, top);
@@ -179,6 +187,9 @@ void PriceChart::Redraw() {
     note_.setText(QStringLiteral("这段时间没有记录"));
   else if (!anyPrice)
     note_.setText(QStringLiteral("记录里没有价格；绿色为有货的时段"));
+  else if (low == high)
+    note_.setText(
+        QStringLiteral("价格 %1 元；绿色为有货的时段").arg(QString::number(Yuan(low), 'f', 2)));
   else
     note_.setText(
         QStringLiteral("价格 %1 – %2 元；绿色为有货的时段")

@@ -12,6 +12,10 @@
 
 namespace veltrane {
 
+// How the time axis labels a stretch of `spanMs`: fine enough that its few
+// labels differ (seconds for a history of minutes), no finer.
+[[nodiscard]] const char* TimeAxisFormat(std::int64_t spanMs);
+
 // A window beside the main one with one item's price over time, the periods
 // it was in stock shaded, for the last day, week, month or all the history
 // kept. The board view shows it for the row the user selects; it asks the
