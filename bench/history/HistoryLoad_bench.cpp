@@ -18,7 +18,6 @@
 // history costs; history_pct is measured inside one round.
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -72,23 +71,10 @@ double ThreadCpuSeconds(const std::string& name) {
   return seconds;
 }
 
-double ProcessCpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
 std::chrono::seconds Measured() {
   const char* text = std::getenv("VELTRANE_BENCH_SECONDS");
   const long seconds = text != nullptr ? std::strtol(text, nullptr, 10) : 60;
   return std::chrono::seconds(std::clamp(seconds, 1L, 3600L));
-}
-
-std::string IdList(int first) {
-  std::string list;
-  for (int i = 0; i < kItemsPerShop; ++i) list += std::to_string(first + i) + "\r\n";
-  return list;
 }
 
 void Stock(ShopSimulator& shop, int index, bool inStock) {
@@ -147,8 +133,8 @@ void BM_HistoryLoad(benchmark::State& state) {
       while (took > longest && !longestObserveNs.compare_exchange_weak(longest, took)) {
       }
     });
-    harness.SetText(Control::编辑框1, IdList(kFirstJd));
-    harness.SetText(Control::编辑框2, IdList(kFirstTmall));
+    harness.SetText(Control::编辑框1, bench::IdList(kFirstJd, kItemsPerShop));
+    harness.SetText(Control::编辑框2, bench::IdList(kFirstTmall, kItemsPerShop));
     // Five workers pausing 40 ms after each check: about 100 checks a
     // second on this machine's simulator.
     harness.SetText(Control::编辑框3, "40");
@@ -167,7 +153,7 @@ void BM_HistoryLoad(benchmark::State& state) {
     });
     harness.StartRun();
     const auto begin = std::chrono::steady_clock::now();
-    const double cpuBegin = ProcessCpuSeconds();
+    const double cpuBegin = bench::ProcessCpuSeconds();
     const double writerBegin = ThreadCpuSeconds(HistoryStore::kWriterThreadName);
     const std::int64_t observeBegin = observeNs.load();
     if (withHistory && writerBegin < 0) {
@@ -180,7 +166,7 @@ void BM_HistoryLoad(benchmark::State& state) {
     std::this_thread::sleep_for(Measured());
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    const double cpu = ProcessCpuSeconds() - cpuBegin;
+    const double cpu = bench::ProcessCpuSeconds() - cpuBegin;
     const double writer = ThreadCpuSeconds(HistoryStore::kWriterThreadName) - writerBegin;
     const auto observed = static_cast<double>(observeNs.load() - observeBegin) / 1e9;
     const auto counted = static_cast<double>(checks.load());

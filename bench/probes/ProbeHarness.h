@@ -5,6 +5,8 @@
 // the probe benchmarks run monitoring runs and single checks in. Made, used
 // and destroyed on one thread.
 
+#include <sys/resource.h>
+
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -30,6 +32,22 @@ inline Settings AllHostsAt(const std::string& base) {
   s.jdItemHost = s.jdChatHost = s.jdStockHost = base;
   s.tmallMobileItemHost = s.tmallItemHost = s.pushServiceHost = base;
   return s;
+}
+
+// A list box's text: `count` ids from `first` up, one a line.
+inline std::string IdList(int first, int count) {
+  std::string list;
+  for (int i = 0; i < count; ++i) list += std::to_string(first + i) + "\r\n";
+  return list;
+}
+
+// CPU seconds the whole process has used (user and system), the in-process
+// shop included.
+inline double ProcessCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 class ProbeHarness {

@@ -17,7 +17,6 @@
 // 20 ms, which tells the design's losses from a loaded machine's.
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -39,19 +38,6 @@ constexpr auto kMeasured = std::chrono::seconds(8);
 constexpr double kRequestsPerJdCheck = 3;
 constexpr double kRequestsPerTmallCheck = 1;
 constexpr double kHandOutsPerSecond = 100;  // one per 10 ms
-
-double ProcessCpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-std::string IdList(int first) {
-  std::string list;
-  for (int i = 0; i < kItemsPerShop; ++i) list += std::to_string(first + i) + "\r\n";
-  return list;
-}
 
 // Checks started at the shop: one JD item page or one Tmall mobile page per
 // check.
@@ -110,19 +96,19 @@ void BM_ProbeRate(benchmark::State& state) {
     // The design's rate is that of the classic check, three requests each,
     // which the item page counts.
     bench::ProbeHarness harness(shop.BaseUrl(), [](Settings& s) { s.itemPageRefreshSeconds = 0; });
-    harness.SetText(Control::编辑框1, IdList(100001));
-    harness.SetText(Control::编辑框2, IdList(500001));
+    harness.SetText(Control::编辑框1, bench::IdList(100001, kItemsPerShop));
+    harness.SetText(Control::编辑框2, bench::IdList(500001, kItemsPerShop));
     harness.SetText(Control::编辑框4, std::to_string(threads));
     harness.StartRun();
     std::this_thread::sleep_for(kWarmUp);
     shop.ClearRequests();
     const auto begin = std::chrono::steady_clock::now();
-    const double cpuBegin = ProcessCpuSeconds();
+    const double cpuBegin = bench::ProcessCpuSeconds();
     std::this_thread::sleep_for(kMeasured);
     const CheckCounts counts = CountChecks(shop);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    const double cpu = ProcessCpuSeconds() - cpuBegin;
+    const double cpu = bench::ProcessCpuSeconds() - cpuBegin;
     harness.StopRun();
     const double probes = static_cast<double>(counts.jd + counts.tmall);
     rate = probes / seconds;
