@@ -47,23 +47,26 @@ std::string LocalTime(std::int64_t timeMs) {
   return TimeToText(DateTime(std::chrono::milliseconds(timeMs)), "-", ":", 3);
 }
 
+// System text padded with spaces to `width` columns.
+std::string Padded(std::string text, std::size_t width) {
+  const std::size_t shown = DisplayWidth(text);
+  if (shown < width) text.append(width - shown, ' ');
+  return text;
+}
+
 // A cell of the table: the file's text (which a shop wrote) made one line
 // that cannot drive the terminal, cut to `characters`, and padded to
 // `width` columns. System text.
 std::string Cell(const std::string& utf8, std::size_t characters, std::size_t width) {
-  std::string text = LogField(GbkFromUtf8(utf8), characters);
-  const std::size_t shown = DisplayWidth(text);
-  if (shown < width) text.append(width - shown, ' ');
-  return text;
+  return Padded(LogField(GbkFromUtf8(utf8), characters), width);
 }
 
 std::string TableLine(const Observation& o) {
   std::string line = LocalTime(o.timeMs) + "  ";
   line += Cell(o.shop == Shop::kJd ? "京东" : "天猫", 2, 4) + "  ";
   line += Cell(o.item, 20, 14) + "  ";
-  line += LogField(StateText(o.state), 12);
-  line.append(12 - std::min<std::size_t>(12, DisplayWidth(StateText(o.state))), ' ');
-  line += "  " + Cell(o.price, 12, 10) + "  ";
+  line += Padded(LogField(StateText(o.state), 12), 12) + "  ";
+  line += Cell(o.price, 12, 10) + "  ";
   line += Cell(o.stock, 16, 16) + "  ";
   line += LogField(GbkFromUtf8(o.name), 40);
   return Utf8FromGbk(line) + "\n";

@@ -25,6 +25,7 @@ enum class ItemState {
   kItemFailing,     // the item's page is missing or its data cannot be read
   kServiceFailing,  // the shop service fails (or the check was abandoned)
   kHeld,            // a service the check needs asked to be left alone for a while
+                    // (the last: ItemStateFromName goes through them up to it)
 };
 
 // The short Chinese label of a state, led by a symbol so that no state is
@@ -35,7 +36,7 @@ enum class ItemState {
 
 // A state's name for files and programs, never translated: "not-checked",
 // "in-stock", "not-buyable", "off-shelf", "sale-soon", "item-failing",
-// "service-failing".
+// "service-failing", "held".
 [[nodiscard]] const char* ItemStateName(ItemState state);
 // The state a name stands for; nullopt for a name this program does not
 // know (a newer one's).
