@@ -118,15 +118,21 @@ TEST_P(JdItemFacts, ThePageIsReadAgainWhenTheStockAnswerDoubtsIt) {
     ASSERT_TRUE(WaitForChecks("62", 2));
     shop.ClearRequests();
     ASSERT_TRUE(WaitForChecks("62", 4));
-    const std::size_t stocks = shop.RequestsTo("/stock").size();
-    const std::size_t pages = shop.RequestsTo("/62.html").size();
-    const std::size_t sellers = shop.RequestsTo("/api/checkChat").size();
+    // One snapshot: the worker goes on while we count, so three separate
+    // reads would each see a different moment of the run.
+    std::size_t stocks = 0, pages = 0, sellers = 0;
+    for (const RecordedRequest& r : shop.Requests()) {
+      stocks += r.path.starts_with("/stock");
+      pages += r.path == "/62.html";
+      sellers += r.path.starts_with("/api/checkChat");
+    }
     if (!keeps || c.pageEveryCheck) {
-      // The check under way when the count began may be on either side.
+      // The counted requests run page, seller, stock, page… but the count may
+      // begin and end inside a check, so each pair differs by one at most.
       EXPECT_LE(stocks, pages + 1);
       EXPECT_LE(pages, stocks + 1);
-      EXPECT_LE(sellers, pages);
-      EXPECT_GE(sellers + 1, pages);
+      EXPECT_LE(sellers, pages + 1);
+      EXPECT_LE(pages, sellers + 1);
     } else {
       EXPECT_GE(stocks, 3u);
       EXPECT_EQ(pages, 0u) << "one request per check";
