@@ -156,7 +156,7 @@ TEST_F(ProgramRun, EachLogFormatKeepsAnAlertWhole) {
          {std::string(VELTRANE_BINARY), std::string("--headless"), std::string("--settings"),
           settings, std::string("--jd"), std::string("42"), std::string("--tmall"), std::string(""),
           std::string("--no-sound"), std::string("--no-browser"), std::string("--interval"),
-          std::string("0"), std::string("--run-for"), std::string("1")})
+          std::string("0")})
       args.push_back(arg);
     if (c.format) {
       args.push_back("--log-format");
@@ -164,8 +164,11 @@ TEST_F(ProgramRun, EachLogFormatKeepsAnAlertWhole) {
     }
     ChildProcess program(args, Env());
     ASSERT_TRUE(program.Started());
+    // Ended once the alert shows, not after a fixed time: a loaded machine
+    // may take longer than any guess to make its first check.
+    EXPECT_TRUE(program.Read(c.expected, std::chrono::seconds(20))) << program.Output();
+    program.Signal(SIGTERM);
     EXPECT_EQ(program.Wait(std::chrono::seconds(30)), 0) << program.Output();
-    EXPECT_TRUE(Has(program.Output(), c.expected)) << program.Output();
   }
 
   ChildProcess json({VELTRANE_BINARY, "--headless", "--settings", settings, "--jd", "42", "--tmall",
@@ -282,11 +285,14 @@ TEST_F(ProgramRun, ARunKeepsItsHistoryForTheHistoryCommand) {
     const std::string file = (dir_ / "case.toml").string();
     std::ofstream(file) << c.settingsLine << text;
     std::vector<std::string> args = {VELTRANE_BINARY, "--headless", "--settings", file,
-                                     "--jd",          "45",         "--interval", "100",
-                                     "--run-for",     "1"};
+                                     "--jd",          "45",         "--interval", "100"};
     args.insert(args.end(), c.extra.begin(), c.extra.end());
     ChildProcess program(args, Env());
     ASSERT_TRUE(program.Started());
+    // "无货" closes a pass, so every item has been checked and seen by the
+    // history once it shows.
+    EXPECT_TRUE(program.Read("无货", std::chrono::seconds(20))) << program.Output();
+    program.Signal(SIGTERM);
     EXPECT_EQ(program.Wait(std::chrono::seconds(30)), 0) << program.Output();
     EXPECT_EQ(fs::exists(HistoryFile()), c.kept) << program.Output();
   }
@@ -315,17 +321,23 @@ TEST_F(ProgramRun, AWatchTableIsWatchedWithoutOptions) {
       "\"\nTmallMobileItemHost = \"" + base + "\"\nTmallItemHost = \"" + base +
       "\"\n\n[watch]\nJdItems = [\"43\", \"44\"]\nRegion = \"上海\"\nIntervalMs = 100\n"
       "Threads = 2\nPlaySound = false\n");
-  ChildProcess program(
-      {VELTRANE_BINARY, "--headless", "--settings", settings, "--threads", "1", "--run-for", "1.5"},
-      Env());
+  ChildProcess program({VELTRANE_BINARY, "--headless", "--settings", settings, "--threads", "1"},
+                       Env());
   ASSERT_TRUE(program.Started());
-  EXPECT_EQ(program.Wait(std::chrono::seconds(30)), 0) << program.Output();
   std::size_t checks43 = 0, checks44 = 0, shanghai = 0;
-  for (const RecordedRequest& r : shop.RequestsTo("/stock")) {
-    checks43 += r.query.find("skuId=43&") != std::string::npos;
-    checks44 += r.query.find("skuId=44&") != std::string::npos;
-    shanghai += r.query.find("area=2_") != std::string::npos;
+  // Each item checked twice, however long a loaded machine takes for it.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < until && (checks43 < 2 || checks44 < 2)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    checks43 = checks44 = shanghai = 0;
+    for (const RecordedRequest& r : shop.RequestsTo("/stock")) {
+      checks43 += r.query.find("skuId=43&") != std::string::npos;
+      checks44 += r.query.find("skuId=44&") != std::string::npos;
+      shanghai += r.query.find("area=2_") != std::string::npos;
+    }
   }
+  program.Signal(SIGTERM);
+  EXPECT_EQ(program.Wait(std::chrono::seconds(30)), 0) << program.Output();
   EXPECT_GE(checks43, 2u) << program.Output();
   EXPECT_GE(checks44, 2u);
   EXPECT_EQ(shanghai, checks43 + checks44) << "the region of the file";
